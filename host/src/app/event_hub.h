@@ -1,0 +1,58 @@
+#pragma once
+
+#include <deque>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "commands/reply.h"
+
+namespace quillory {
+
+// Hands one event to one window's page.
+class EventSink {
+ public:
+  virtual ~EventSink() = default;
+  virtual void deliver(const std::string& window, const std::string& event, const Json& payload) = 0;
+};
+
+// Routes host events to the windows whose pages listen to them. An event
+// marked as kept is held for a window until its page subscribes, so a file
+// named by a later launch is never lost while the page is still booting.
+// Used on the main thread only.
+class EventHub {
+ public:
+  explicit EventHub(EventSink& sink) : sink_(sink) {}
+
+  void window_opened(const std::string& window);
+  void window_closed(const std::string& window);
+  bool has_window(const std::string& window) const { return windows_.count(window) != 0; }
+
+  void listen(const std::string& window, const std::string& event);
+  void unlisten(const std::string& window, const std::string& event);
+  bool listens(const std::string& window, const std::string& event) const;
+
+  // Sends to `target`, or to every window when there is none.
+  void emit(const std::string& event, const Json& payload,
+            const std::optional<std::string>& target = std::nullopt, bool keep_until_heard = false);
+
+ private:
+  struct Pending {
+    std::string event;
+    Json payload;
+  };
+  struct WindowEvents {
+    std::set<std::string> listening;
+    std::deque<Pending> pending;
+  };
+  static constexpr std::size_t kMaxPending = 256;
+
+  void send(const std::string& window, WindowEvents& w, const std::string& event,
+            const Json& payload, bool keep);
+
+  EventSink& sink_;
+  std::map<std::string, WindowEvents> windows_;
+};
+
+}  // namespace quillory

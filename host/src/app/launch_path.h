@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillory {
+
+// The file a launch asks to open: the first argument after the program that
+// does not begin with "-", made absolute against cwd, if it names an existing
+// regular file. Arguments are raw bytes; a result that is not valid UTF-8
+// text cannot reach the document UI and counts as no launch path.
+std::optional<std::string> launch_path(const std::vector<std::string>& argv,
+                                       const std::optional<std::string>& cwd);
+
+// The process's working directory, or nothing when it cannot be read.
+std::optional<std::string> current_directory();
+
+bool is_valid_utf8(const std::string& text);
+
+}  // namespace quillory

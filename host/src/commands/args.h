@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands/reply.h"
+
+namespace quillory {
+
+// Named JSON arguments of one command. Every accessor throws CommandError
+// with the exact rejection texts the document UI relies on.
+class Args {
+ public:
+  Args(std::string_view command, const Json& object);
+
+  std::string string(std::string_view key) const;
+  std::optional<std::string> optional_string(std::string_view key) const;
+  double number(std::string_view key) const;
+  std::uint64_t count(std::string_view key) const;
+  bool boolean(std::string_view key) const;
+  std::optional<bool> optional_boolean(std::string_view key) const;
+  std::vector<std::string> string_list(std::string_view key) const;
+  Bytes byte_list(std::string_view key) const;
+  // Any JSON value; null when the key is absent.
+  const Json& value(std::string_view key) const;
+  bool has(std::string_view key) const;
+  const std::string& command() const { return command_; }
+
+ private:
+  const Json& required(std::string_view key) const;
+  [[noreturn]] void invalid(std::string_view key, std::string_view what) const;
+
+  std::string command_;
+  const Json& object_;
+};
+
+}  // namespace quillory

@@ -1,0 +1,155 @@
+#include "commands/command_table.h"
+
+#include <filesystem>
+
+#include "app/power.h"
+
+namespace quillory {
+
+namespace {
+
+std::vector<FileFilter> decode_filters(const Args& args) {
+  std::vector<FileFilter> filters;
+  const Json& list = args.value("filters");
+  if (list.is_null()) return filters;
+  auto bad = [&] {
+    throw CommandError("invalid args `filters` for command `" + args.command() +
+                       "`: expected a sequence of {name, extensions}");
+  };
+  if (!list.is_array()) bad();
+  for (const Json& f : list) {
+    if (!f.is_object() || !f.contains("name") || !f["name"].is_string() ||
+        !f.contains("extensions") || !f["extensions"].is_array()) {
+      bad();
+    }
+    FileFilter filter{f["name"].get<std::string>(), {}};
+    for (const Json& e : f["extensions"]) {
+      if (!e.is_string()) bad();
+      filter.extensions.push_back(e.get<std::string>());
+    }
+    filters.push_back(std::move(filter));
+  }
+  return filters;
+}
+
+Reply null_reply() { return Reply::value(nullptr); }
+
+}  // namespace
+
+void register_host_commands(Dispatcher& d, Host& host) {
+  Platform& platform = host.platform;
+  EventHub& events = host.events;
+
+  // Start-up state and power.
+  d.add("take_launch_path", Lane::File, [&host](const Args&, const Call&) {
+    auto path = host.states.take_launch_path();
+    return Reply::value(path ? Json(*path) : Json(nullptr));
+  });
+  // On the pool: a slow system bus must not hold up file commands.
+  d.add("energy_saver", Lane::Pool,
+        [](const Args&, const Call&) { return Reply::value(energy_saver_active()); });
+  d.add("app_config_dir", Lane::File, [&host](const Args&, const Call&) {
+    std::error_code ec;
+    std::filesystem::create_directories(host.folders.config, ec);
+    return Reply::value(host.folders.config);
+  });
+
+  // The calling window.
+  d.add("window_ready", Lane::Main, [&platform](const Args&, const Call& c) {
+    platform.window_ready(c.window);
+    return null_reply();
+  });
+  d.add("window_minimize", Lane::Main, [&platform](const Args&, const Call& c) {
+    platform.minimize(c.window);
+    return null_reply();
+  });
+  d.add("window_toggle_maximize", Lane::Main, [&platform](const Args&, const Call& c) {
+    platform.toggle_maximize(c.window);
+    return null_reply();
+  });
+  d.add("window_is_maximized", Lane::Main, [&platform](const Args&, const Call& c) {
+    return Reply::value(platform.is_maximized(c.window));
+  });
+  d.add("window_close", Lane::Main, [&platform](const Args&, const Call& c) {
+    platform.request_close(c.window);
+    return null_reply();
+  });
+  d.add("window_destroy", Lane::Main, [&platform](const Args&, const Call& c) {
+    platform.destroy(c.window);
+    return null_reply();
+  });
+  d.add("window_start_drag", Lane::Main, [&platform](const Args&, const Call& c) {
+    platform.start_drag(c.window);
+    return null_reply();
+  });
+  d.add("window_inner_size", Lane::Main, [&platform](const Args&, const Call& c) {
+    return Reply::value(platform.inner_size(c.window));
+  });
+  d.add("window_theme", Lane::Main, [&platform](const Args&, const Call& c) {
+    return Reply::value(platform.theme(c.window));
+  });
+  d.add("webview_set_zoom", Lane::Main, [&platform](const Args& a, const Call& c) {
+    double factor = a.number("factor");
+    if (!(factor > 0.0 && factor <= 10.0)) {
+      throw CommandError("invalid args `factor` for command `webview_set_zoom`: out of range");
+    }
+    platform.set_zoom(c.window, factor);
+    return null_reply();
+  });
+
+  // Events between pages and windows.
+  d.add("event_listen", Lane::Main, [&events](const Args& a, const Call& c) {
+    events.listen(c.window, a.string("event"));
+    return null_reply();
+  });
+  d.add("event_unlisten", Lane::Main, [&events](const Args& a, const Call& c) {
+    events.unlisten(c.window, a.string("event"));
+    return null_reply();
+  });
+  d.add("event_emit", Lane::Main, [&events](const Args& a, const Call&) {
+    events.emit(a.string("event"), a.value("payload"), a.optional_string("target"));
+    return null_reply();
+  });
+
+  // Dialogs answer when the user is done with them.
+  d.add_async("dialog_message", [&platform](const Args& a, const Call& c, Done done) {
+    MessageRequest r{a.string("title"), a.string("message"),
+                     a.optional_string("kind").value_or("info"), {}};
+    if (a.has("buttons")) r.buttons = a.string_list("buttons");
+    platform.message(c.window, r, std::move(done));
+  });
+  d.add_async("dialog_confirm", [&platform](const Args& a, const Call& c, Done done) {
+    ConfirmRequest r{a.string("title"), a.string("message"),
+                     a.optional_string("kind").value_or("info"),
+                     a.optional_string("okLabel").value_or("Ok"),
+                     a.optional_string("cancelLabel").value_or("Cancel")};
+    platform.confirm(c.window, r, std::move(done));
+  });
+  d.add_async("dialog_open", [&platform](const Args& a, const Call& c, Done done) {
+    OpenRequest r{a.optional_string("title"), a.optional_boolean("multiple").value_or(false),
+                  a.optional_boolean("directory").value_or(false), decode_filters(a),
+                  a.optional_string("defaultPath")};
+    platform.open_dialog(c.window, r, std::move(done));
+  });
+  d.add_async("dialog_save", [&platform](const Args& a, const Call& c, Done done) {
+    SaveRequest r{a.optional_string("title"), a.optional_string("defaultPath"),
+                  decode_filters(a)};
+    platform.save_dialog(c.window, r, std::move(done));
+  });
+
+  // The system's handlers.
+  d.add("open_path", Lane::Main, [&platform](const Args& a, const Call&) {
+    platform.open_path(a.string("path"));
+    return null_reply();
+  });
+  d.add("open_url", Lane::Main, [&platform](const Args& a, const Call&) {
+    platform.open_url(a.string("url"));
+    return null_reply();
+  });
+  d.add("reveal_path", Lane::Main, [&platform](const Args& a, const Call&) {
+    platform.reveal_path(a.string("path"));
+    return null_reply();
+  });
+}
+
+}  // namespace quillory

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "commands/args.h"
+#include "commands/executors.h"
+#include "commands/reply.h"
+
+namespace quillory {
+
+// Where a command runs. File: one worker, in request order (the quick file
+// and state commands; keeps the window system responsive during a large read).
+// Main: the window system's thread (window control, dialogs). Pool: blocking
+// workers (directory walks, spell checking, printing).
+enum class Lane { File, Main, Pool };
+
+// Implicit arguments supplied by the host, never by the JSON object.
+struct Call {
+  std::string window;  // label of the calling window
+};
+
+using Done = std::function<void(Reply)>;
+using SyncHandler = std::function<Reply(const Args&, const Call&)>;
+// Runs on the main thread and answers later by calling done there.
+using AsyncHandler = std::function<void(const Args&, const Call&, Done)>;
+
+// Largest request body the transports accept: well above a canvas PDF drawn
+// over a large scanned PDF, sent as a JSON byte list.
+constexpr std::size_t kMaxRequestBytes = std::size_t{1} << 30;
+
+class Dispatcher {
+ public:
+  Dispatcher(Executor& main, Executor& file, Executor& pool);
+
+  void add(const std::string& name, Lane lane, SyncHandler handler);
+  void add_async(const std::string& name, AsyncHandler handler);
+  bool has(const std::string& name) const;
+
+  // Decodes the JSON body and runs the command on its lane; on_reply is
+  // always called exactly once, on the main executor.
+  void dispatch(const std::string& name, std::string body, Call call, Done on_reply) const;
+
+ private:
+  struct Entry {
+    Lane lane;
+    SyncHandler sync;
+    AsyncHandler async;
+  };
+
+  Executor& main_;
+  Executor& file_;
+  Executor& pool_;
+  std::map<std::string, Entry, std::less<>> commands_;
+};
+
+// Parses a request body into the argument object; an empty body means {}.
+// Throws CommandError with a clear text for anything else.
+Json parse_request_body(const std::string& name, const std::string& body);
+
+}  // namespace quillory

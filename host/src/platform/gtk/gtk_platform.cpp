@@ -1,0 +1,183 @@
+#include "platform/gtk/gtk_platform.h"
+
+#include <gdk/gdkx.h>
+
+#include "platform/gtk/gobject_ptr.h"
+#include "platform/gtk/host_window.h"
+#include "platform/gtk/trace.h"
+
+namespace quillory {
+
+namespace {
+
+constexpr const char* kCloseRequested = "quillory:close-requested";
+
+void on_app_scheme(WebKitURISchemeRequest* request, gpointer platform) {
+  static_cast<GtkPlatform*>(platform)->handle_app_request(request);
+}
+
+void on_asset_scheme(WebKitURISchemeRequest* request, gpointer platform) {
+  static_cast<GtkPlatform*>(platform)->handle_asset_request(request);
+}
+
+}  // namespace
+
+GtkPlatform::GtkPlatform(const std::string& config_folder, const std::string& data_folder)
+    : window_states_(config_folder + "/" + WindowStateStore::kFileName) {
+  std::string web_data = data_folder + "/webview";
+  GObjectPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
+      "base-data-directory", web_data.c_str(), "base-cache-directory",
+      (web_data + "/cache").c_str(), nullptr));
+  context_ = webkit_web_context_new_with_website_data_manager(data.get());
+  webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
+  for (const char* scheme : {"quillory", "quillory-asset"}) {
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme);
+  }
+  webkit_web_context_register_uri_scheme(context_, "quillory", on_app_scheme, this, nullptr);
+  webkit_web_context_register_uri_scheme(context_, "quillory-asset", on_asset_scheme, this,
+                                         nullptr);
+
+  g_signal_connect_swapped(gtk_settings_get_default(), "notify::gtk-theme-name",
+                           G_CALLBACK(+[](GtkPlatform* self) { self->theme_changed(); }), this);
+  g_signal_connect_swapped(gtk_settings_get_default(),
+                           "notify::gtk-application-prefer-dark-theme",
+                           G_CALLBACK(+[](GtkPlatform* self) { self->theme_changed(); }), this);
+}
+
+GtkPlatform::~GtkPlatform() {
+  g_signal_handlers_disconnect_by_data(gtk_settings_get_default(), this);
+  windows_.clear();
+  if (context_ != nullptr) g_object_unref(context_);
+}
+
+void GtkPlatform::attach(Dispatcher& dispatcher, EventHub& events) {
+  dispatcher_ = &dispatcher;
+  events_ = &events;
+  last_theme_ = theme("main");
+}
+
+void GtkPlatform::open_window(const std::string& label) {
+  auto w = std::make_unique<HostWindow>(*this, context_, label);
+  windows_[label] = std::move(w);
+  if (events_ != nullptr) events_->window_opened(label);
+}
+
+HostWindow& GtkPlatform::window(const std::string& label) {
+  auto it = windows_.find(label);
+  if (it == windows_.end()) throw CommandError("window not found: " + label);
+  return *it->second;
+}
+
+GtkWindow* GtkPlatform::parent_for(const std::string& label) {
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second->gtk_window();
+}
+
+void GtkPlatform::window_destroyed(const std::string& label) {
+  if (events_ != nullptr) events_->window_closed(label);
+  windows_.erase(label);
+  // The process ends with its last window.
+  if (windows_.empty()) gtk_main_quit();
+}
+
+bool GtkPlatform::close_requested(const std::string& label) {
+  if (events_ == nullptr || !events_->listens(label, kCloseRequested)) return false;
+  events_->emit(kCloseRequested, nullptr, label);
+  return true;
+}
+
+void GtkPlatform::window_resized(const std::string& label, int width, int height) {
+  if (events_ != nullptr) {
+    events_->emit("quillory:resized", Json{{"width", width}, {"height", height}}, label);
+  }
+}
+
+void GtkPlatform::files_dropped(const std::string& label, const Json& paths, double x, double y) {
+  if (events_ != nullptr) {
+    events_->emit("quillory:drag-drop", Json{{"paths", paths}, {"x", x}, {"y", y}}, label);
+  }
+}
+
+void GtkPlatform::deliver(const std::string& window, const std::string& event,
+                          const Json& payload) {
+  auto it = windows_.find(window);
+  if (it == windows_.end()) return;
+  // ASCII-only JSON is also a valid script literal.
+  std::string script = "window.__quilloryEvent&&window.__quilloryEvent(" +
+                       Json(event).dump(-1, ' ', true) + "," + payload.dump(-1, ' ', true) + ")";
+  it->second->evaluate(script);
+  trace("event " + event + " -> " + window + " " + payload.dump(-1, ' ', true));
+}
+
+void GtkPlatform::window_ready(const std::string& label) {
+  window(label).reveal();
+  trace("window-ready " + label);
+}
+
+void GtkPlatform::minimize(const std::string& label) { gtk_window_iconify(window(label).gtk_window()); }
+
+void GtkPlatform::toggle_maximize(const std::string& label) {
+  HostWindow& w = window(label);
+  if (w.maximized()) gtk_window_unmaximize(w.gtk_window());
+  else gtk_window_maximize(w.gtk_window());
+}
+
+bool GtkPlatform::is_maximized(const std::string& label) { return window(label).maximized(); }
+
+void GtkPlatform::request_close(const std::string& label) {
+  HostWindow& w = window(label);
+  if (!close_requested(label)) gtk_widget_destroy(GTK_WIDGET(w.gtk_window()));
+}
+
+void GtkPlatform::destroy(const std::string& label) {
+  HostWindow& w = window(label);
+  w.remember_state();
+  gtk_widget_destroy(GTK_WIDGET(w.gtk_window()));
+}
+
+void GtkPlatform::start_drag(const std::string& label) { window(label).begin_move_drag(); }
+
+Json GtkPlatform::inner_size(const std::string& label) {
+  GtkWidget* view = GTK_WIDGET(window(label).view());
+  return Json{{"width", gtk_widget_get_allocated_width(view)},
+              {"height", gtk_widget_get_allocated_height(view)}};
+}
+
+std::string GtkPlatform::theme(const std::string&) {
+  gboolean prefer_dark = FALSE;
+  gchar* name = nullptr;
+  g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &prefer_dark,
+               "gtk-theme-name", &name, nullptr);
+  GCharPtr owned(name);
+  bool dark = prefer_dark || (name != nullptr && g_str_has_suffix(name, "-dark")) ||
+              (name != nullptr && g_str_has_suffix(name, ":dark"));
+  return dark ? "dark" : "light";
+}
+
+void GtkPlatform::theme_changed() {
+  std::string now = theme("main");
+  if (now == last_theme_ || events_ == nullptr) return;
+  last_theme_ = now;
+  events_->emit("quillory:theme-changed", now);
+}
+
+void GtkPlatform::set_zoom(const std::string& label, double factor) {
+  webkit_web_view_set_zoom_level(window(label).view(), factor);
+}
+
+void GtkPlatform::focus_main_window() {
+  auto it = windows_.find("main");
+  if (it == windows_.end()) return;
+  GtkWindow* w = it->second->gtk_window();
+  gtk_window_deiconify(w);
+  it->second->reveal();
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w));
+  guint32 time = gdk != nullptr && GDK_IS_X11_WINDOW(gdk) ? gdk_x11_get_server_time(gdk)
+                                                          : GDK_CURRENT_TIME;
+  gtk_window_present_with_time(w, time);
+}
+
+}  // namespace quillory

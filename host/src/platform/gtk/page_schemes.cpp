@@ -1,0 +1,128 @@
+// The two schemes of the document UI: "quillory://app/" serves the embedded
+// pages and carries host commands under /__ipc/; "quillory-asset://" serves
+// local images to those pages.
+
+#include <libsoup/soup.h>
+
+#include <memory>
+
+#include "assets/asset_table.h"
+#include "assets/page_server.h"
+#include "platform/gtk/gobject_ptr.h"
+#include "platform/gtk/gtk_platform.h"
+#include "platform/gtk/trace.h"
+
+namespace quillory {
+
+namespace {
+
+constexpr const char* kIpcPrefix = "/__ipc/";
+
+void finish(WebKitURISchemeRequest* request, WebResponse response) {
+  auto* body = new std::vector<std::uint8_t>(std::move(response.body));
+  GBytes* bytes = g_bytes_new_with_free_func(
+      body->data(), body->size(),
+      [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, body);
+  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
+  gint64 length = static_cast<gint64>(g_bytes_get_size(bytes));
+  g_bytes_unref(bytes);
+
+  GObjectPtr<WebKitURISchemeResponse> reply(webkit_uri_scheme_response_new(stream.get(), length));
+  webkit_uri_scheme_response_set_status(reply.get(), static_cast<guint>(response.status), nullptr);
+  webkit_uri_scheme_response_set_content_type(reply.get(), response.content_type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [name, value] : response.headers) {
+    soup_message_headers_append(headers, name.c_str(), value.c_str());
+  }
+  webkit_uri_scheme_response_set_http_headers(reply.get(), headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, reply.get());
+}
+
+// Reads the request body up to the host's cap; nothing when it is larger.
+std::optional<std::string> read_body(WebKitURISchemeRequest* request) {
+  GObjectPtr<GInputStream> stream(webkit_uri_scheme_request_get_http_body(request));
+  std::string body;
+  if (!stream) return body;
+  char chunk[64 * 1024];
+  for (;;) {
+    gssize n = g_input_stream_read(stream.get(), chunk, sizeof chunk, nullptr, nullptr);
+    if (n < 0) return std::nullopt;
+    if (n == 0) return body;
+    if (body.size() + static_cast<std::size_t>(n) > kMaxRequestBytes) return std::nullopt;
+    body.append(chunk, static_cast<std::size_t>(n));
+  }
+}
+
+WebResponse reply_to_response(Reply reply) {
+  WebResponse r;
+  r.headers = {{"Cache-Control", "no-store"}};
+  if (reply.is_error()) {
+    r.status = 400;
+    r.content_type = "text/plain; charset=utf-8";
+    const std::string& text = reply.error_text();
+    r.body.assign(text.begin(), text.end());
+  } else if (reply.is_bytes()) {
+    r.content_type = "application/octet-stream";
+    r.body = std::move(reply.raw());
+  } else {
+    r.content_type = "application/json";
+    std::string text = reply.json().dump(-1, ' ', false, Json::error_handler_t::replace);
+    r.body.assign(text.begin(), text.end());
+  }
+  return r;
+}
+
+}  // namespace
+
+void GtkPlatform::handle_app_request(WebKitURISchemeRequest* request) {
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  if (!g_str_has_prefix(uri, "quillory://app/") || path == nullptr) {
+    finish(request, WebResponse::text(404, "Not found"));
+    return;
+  }
+  if (!g_str_has_prefix(path, kIpcPrefix)) {
+    WebResponse page = serve_page(AssetTable::embedded(), path);
+    if (tracing() && page.status == 200 && g_str_has_suffix(page.content_type.c_str(), "utf-8") &&
+        g_str_has_prefix(page.content_type.c_str(), "text/html")) {
+      trace(std::string("page ") + path + " " + std::to_string(page.status) +
+            " csp=" + kContentSecurityPolicy);
+    }
+    finish(request, std::move(page));
+    return;
+  }
+
+  std::string name = path + std::strlen(kIpcPrefix);
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  if (method == nullptr || std::strcmp(method, "POST") != 0 || dispatcher_ == nullptr) {
+    finish(request, WebResponse::text(405, "Host commands are sent with POST."));
+    return;
+  }
+  auto* label = static_cast<const char*>(
+      g_object_get_data(G_OBJECT(webkit_uri_scheme_request_get_web_view(request)), "quillory-label"));
+  auto body = read_body(request);
+  if (!body) {
+    finish(request, WebResponse::text(413, "The request to " + name + " is too large."));
+    return;
+  }
+  // The request stays alive until the command answers on the main loop.
+  GObjectPtr<WebKitURISchemeRequest> held = retain(request);
+  auto shared = std::make_shared<GObjectPtr<WebKitURISchemeRequest>>(std::move(held));
+  dispatcher_->dispatch(name, std::move(*body), Call{label != nullptr ? label : ""},
+                        [shared](Reply reply) {
+                          finish(shared->get(), reply_to_response(std::move(reply)));
+                        });
+}
+
+void GtkPlatform::handle_asset_request(WebKitURISchemeRequest* request) {
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  std::string encoded = path != nullptr && *path == '/' ? path + 1 : "";
+  auto decoded = percent_decode(encoded);
+  WebResponse response = decoded ? serve_local_asset(*decoded)
+                                 : WebResponse::text(403, "Asset access is not allowed for this path.");
+  response.headers.emplace_back("Access-Control-Allow-Origin", "quillory://app");
+  if (response.status != 200) trace("asset refused " + encoded);
+  finish(request, std::move(response));
+}
+
+}  // namespace quillory

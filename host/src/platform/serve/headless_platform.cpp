@@ -1,0 +1,70 @@
+#include "platform/serve/headless_platform.h"
+
+namespace quillory {
+
+void HeadlessPlatform::touch_window(const std::string& window) {
+  if (events_ != nullptr && !events_->has_window(window)) events_->window_opened(window);
+}
+
+Json HeadlessPlatform::take_outbox(const std::string& window) {
+  auto it = outbox_.find(window);
+  if (it == outbox_.end()) return Json::array();
+  Json out = std::move(it->second);
+  outbox_.erase(it);
+  return out;
+}
+
+void HeadlessPlatform::queue_dialog_answers(const Json& answers) {
+  for (const Json& a : answers) answers_.push_back(a);
+}
+
+Json HeadlessPlatform::next_answer() {
+  if (answers_.empty()) return nullptr;
+  Json a = std::move(answers_.front());
+  answers_.pop_front();
+  return a;
+}
+
+void HeadlessPlatform::toggle_maximize(const std::string& window) {
+  if (!maximized_.erase(window)) maximized_.insert(window);
+}
+
+void HeadlessPlatform::request_close(const std::string& window) {
+  if (events_ != nullptr && events_->listens(window, "quillory:close-requested")) {
+    events_->emit("quillory:close-requested", nullptr, window);
+  } else {
+    destroy(window);
+  }
+}
+
+void HeadlessPlatform::destroy(const std::string& window) {
+  ready_.erase(window);
+  outbox_.erase(window);
+  if (events_ != nullptr) events_->window_closed(window);
+}
+
+void HeadlessPlatform::message(const std::string&, const MessageRequest&, Answer done) {
+  done(Reply::value(next_answer()));
+}
+
+void HeadlessPlatform::confirm(const std::string&, const ConfirmRequest&, Answer done) {
+  Json a = next_answer();
+  done(Reply::value(a.is_boolean() && a.get<bool>()));
+}
+
+void HeadlessPlatform::open_dialog(const std::string&, const OpenRequest&, Answer done) {
+  done(Reply::value(next_answer()));
+}
+
+void HeadlessPlatform::save_dialog(const std::string&, const SaveRequest&, Answer done) {
+  done(Reply::value(next_answer()));
+}
+
+void HeadlessPlatform::deliver(const std::string& window, const std::string& event,
+                               const Json& payload) {
+  Json& box = outbox_[window];
+  if (!box.is_array()) box = Json::array();
+  box.push_back(Json{{"event", event}, {"payload", payload}});
+}
+
+}  // namespace quillory

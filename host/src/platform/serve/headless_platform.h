@@ -1,0 +1,56 @@
+#pragma once
+
+#include <deque>
+#include <map>
+#include <set>
+#include <string>
+
+#include "app/event_hub.h"
+#include "app/platform.h"
+
+namespace quillory {
+
+// The window side of the loopback test server: windows exist only as
+// labels, events wait in a per-window outbox that the page polls, and
+// dialogs take their answers from a queue the tests fill (null when empty).
+class HeadlessPlatform final : public Platform, public EventSink {
+ public:
+  void attach(EventHub& events) { events_ = &events; }
+  // Makes a label known on first use, as opening a window would.
+  void touch_window(const std::string& window);
+  Json take_outbox(const std::string& window);
+  void queue_dialog_answers(const Json& answers);
+  bool ready(const std::string& window) const { return ready_.count(window) != 0; }
+
+  void window_ready(const std::string& window) override { ready_.insert(window); }
+  void minimize(const std::string&) override {}
+  void toggle_maximize(const std::string& window) override;
+  bool is_maximized(const std::string& window) override { return maximized_.count(window) != 0; }
+  void request_close(const std::string& window) override;
+  void destroy(const std::string& window) override;
+  void start_drag(const std::string&) override {}
+  Json inner_size(const std::string&) override { return Json{{"width", 1100}, {"height", 760}}; }
+  std::string theme(const std::string&) override { return "light"; }
+  void set_zoom(const std::string&, double) override {}
+  void focus_main_window() override {}
+  void message(const std::string&, const MessageRequest&, Answer done) override;
+  void confirm(const std::string&, const ConfirmRequest&, Answer done) override;
+  void open_dialog(const std::string&, const OpenRequest&, Answer done) override;
+  void save_dialog(const std::string&, const SaveRequest&, Answer done) override;
+  void open_path(const std::string&) override {}
+  void open_url(const std::string&) override {}
+  void reveal_path(const std::string&) override {}
+
+  void deliver(const std::string& window, const std::string& event, const Json& payload) override;
+
+ private:
+  Json next_answer();
+
+  EventHub* events_ = nullptr;
+  std::map<std::string, Json> outbox_;
+  std::set<std::string> ready_;
+  std::set<std::string> maximized_;
+  std::deque<Json> answers_;
+};
+
+}  // namespace quillory

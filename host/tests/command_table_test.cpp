@@ -1,0 +1,144 @@
+#include "commands/command_table.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace quillory;
+
+namespace {
+
+// Stands in for the window system, which these tests do not exercise.
+class RecordingPlatform final : public Platform, public EventSink {
+ public:
+  std::vector<std::string> calls;
+  std::vector<std::tuple<std::string, std::string, Json>> delivered;
+
+  void window_ready(const std::string& w) override { calls.push_back("ready " + w); }
+  void minimize(const std::string& w) override { calls.push_back("minimize " + w); }
+  void toggle_maximize(const std::string&) override {}
+  bool is_maximized(const std::string&) override { return false; }
+  void request_close(const std::string&) override {}
+  void destroy(const std::string&) override {}
+  void start_drag(const std::string&) override {}
+  Json inner_size(const std::string&) override { return Json{{"width", 1}, {"height", 2}}; }
+  std::string theme(const std::string&) override { return "dark"; }
+  void set_zoom(const std::string& w, double f) override {
+    calls.push_back("zoom " + w + " " + std::to_string(f));
+  }
+  void focus_main_window() override { calls.push_back("focus main"); }
+  void message(const std::string&, const MessageRequest& r, Answer done) override {
+    calls.push_back("message " + r.title + " " + std::to_string(r.buttons.size()));
+    done(Reply::value("Ok"));
+  }
+  void confirm(const std::string&, const ConfirmRequest& r, Answer done) override {
+    calls.push_back("confirm " + r.ok_label + "/" + r.cancel_label);
+    done(Reply::value(true));
+  }
+  void open_dialog(const std::string&, const OpenRequest& r, Answer done) override {
+    calls.push_back("open " + std::to_string(r.filters.size()) + " " + r.filters.at(0).name);
+    done(Reply::value(nullptr));
+  }
+  void save_dialog(const std::string&, const SaveRequest&, Answer done) override {
+    done(Reply::value(nullptr));
+  }
+  void open_path(const std::string&) override {}
+  void open_url(const std::string&) override {}
+  void reveal_path(const std::string&) override {}
+  void deliver(const std::string& w, const std::string& e, const Json& p) override {
+    delivered.emplace_back(w, e, p);
+  }
+};
+
+class CommandTableTest : public ::testing::Test {
+ protected:
+  CommandTableTest()
+      : config(std::filesystem::temp_directory_path() / ("qy-cmd-" + std::to_string(::getpid()))),
+        events(platform),
+        host{Folders{config.string(), config.string()}, {}, platform, events},
+        dispatcher(exec, exec, exec) {
+    register_host_commands(dispatcher, host);
+    events.window_opened("main");
+    events.window_opened("win-0");
+  }
+  ~CommandTableTest() override { std::filesystem::remove_all(config); }
+
+  Reply call(const std::string& name, const Json& args = Json::object(), const std::string& window = "main") {
+    std::optional<Reply> out;
+    dispatcher.dispatch(name, args.dump(), Call{window}, [&](Reply r) { out.emplace(std::move(r)); });
+    return std::move(*out);
+  }
+
+  std::filesystem::path config;
+  RecordingPlatform platform;
+  EventHub events;
+  Host host;
+  InlineExecutor exec;
+  Dispatcher dispatcher;
+};
+
+TEST_F(CommandTableTest, LaunchPathIsHandedOutOnce) {
+  host.states.launch_path.with([](auto& v) { v = "/notes/a.md"; });
+  EXPECT_EQ(call("take_launch_path").json(), Json("/notes/a.md"));
+  EXPECT_EQ(call("take_launch_path").json(), Json(nullptr));
+}
+
+TEST_F(CommandTableTest, EnergySaverAnswersABooleanEvenWithoutASystemBus) {
+  Reply r = call("energy_saver");
+  ASSERT_FALSE(r.is_error());
+  EXPECT_TRUE(r.json().is_boolean());
+}
+
+TEST_F(CommandTableTest, WindowServicesActOnTheCallingWindow) {
+  call("window_ready", Json::object(), "win-0");
+  call("webview_set_zoom", {{"factor", 1}}, "win-0");
+  EXPECT_TRUE(call("webview_set_zoom", {{"factor", 0}}).is_error());
+  EXPECT_EQ(call("window_theme").json(), Json("dark"));
+  EXPECT_EQ(platform.calls, (std::vector<std::string>{"ready win-0", "zoom win-0 1.000000"}));
+  Reply dir = call("app_config_dir");
+  EXPECT_EQ(dir.json(), Json(config.string()));
+  EXPECT_TRUE(std::filesystem::is_directory(config));
+}
+
+TEST_F(CommandTableTest, DialogsDecodeTheirRequests) {
+  EXPECT_EQ(call("dialog_message", {{"title", "Could not save"}, {"message", "m"}, {"kind", "error"}}).json(),
+            Json("Ok"));
+  EXPECT_EQ(call("dialog_confirm", {{"title", "t"}, {"message", "m"}}).json(), Json(true));
+  Json filters = Json::array({{{"name", "Markdown"}, {"extensions", {"md", "markdown"}}}});
+  EXPECT_EQ(call("dialog_open", {{"multiple", true}, {"filters", filters}}).json(), Json(nullptr));
+  EXPECT_TRUE(call("dialog_open", {{"filters", "md"}}).is_error());
+  EXPECT_EQ(platform.calls, (std::vector<std::string>{"message Could not save 0", "confirm Ok/Cancel",
+                                                      "open 1 Markdown"}));
+}
+
+TEST_F(CommandTableTest, EventsReachListeningWindowsAndWaitForTheOthers) {
+  call("event_listen", {{"event", "quillory:open-file"}}, "main");
+  call("event_emit", {{"event", "quillory:open-file"}, {"payload", "/a.md"}});
+  ASSERT_EQ(platform.delivered.size(), 1u);
+  EXPECT_EQ(std::get<0>(platform.delivered[0]), "main");
+  call("event_emit", {{"event", "custom"}, {"payload", 1}, {"target", "win-0"}});
+  call("event_listen", {{"event", "custom"}}, "win-0");
+  // Only events sent as kept wait for a listener.
+  EXPECT_EQ(platform.delivered.size(), 1u);
+}
+
+TEST_F(CommandTableTest, SecondLaunchFocusesAndBroadcastsTheResolvedPath) {
+  auto dir = config / "cwd";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "n.md") << "x";
+  call("event_listen", {{"event", "quillory:open-file"}}, "main");
+
+  handle_second_launch(host, Handover{dir.string(), {"quillory", "-x", "n.md"}});
+  handle_second_launch(host, Handover{dir.string(), {"quillory"}});
+  EXPECT_EQ(platform.calls, (std::vector<std::string>{"focus main", "focus main"}));
+  ASSERT_EQ(platform.delivered.size(), 1u);
+  EXPECT_EQ(std::get<2>(platform.delivered[0]), Json((dir / "n.md").string()));
+
+  // The window that did not listen yet gets the path once it subscribes.
+  call("event_listen", {{"event", "quillory:open-file"}}, "win-0");
+  ASSERT_EQ(platform.delivered.size(), 2u);
+  EXPECT_EQ(std::get<0>(platform.delivered[1]), "win-0");
+}
+
+}  // namespace
