@@ -29,8 +29,11 @@ void finish(WebKitURISchemeRequest* request, WebResponse response) {
 
   GObjectPtr<WebKitURISchemeResponse> reply(webkit_uri_scheme_response_new(stream.get(), length));
   webkit_uri_scheme_response_set_status(reply.get(), static_cast<guint>(response.status), nullptr);
-  webkit_uri_scheme_response_set_content_type(reply.get(), response.content_type.c_str());
+  // The engine takes the bare media type here; the charset travels in the header.
+  std::string media_type = response.content_type.substr(0, response.content_type.find(';'));
+  webkit_uri_scheme_response_set_content_type(reply.get(), media_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", response.content_type.c_str());
   for (const auto& [name, value] : response.headers) {
     soup_message_headers_append(headers, name.c_str(), value.c_str());
   }
