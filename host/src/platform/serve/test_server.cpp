@@ -3,12 +3,14 @@
 // control request must carry the token given on the command line, and
 // requests from any other origin are refused.
 //
-// quillory-test-server --port N --token T --config-dir D --data-dir D [-- launch args]
+// quillory-test-server --port N --token T --config-dir D --data-dir D
+//                      [--max-body BYTES] [-- launch args]
 
 #include <libsoup/soup.h>
 
 #include <csignal>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -25,6 +27,7 @@ namespace quillory {
 namespace {
 
 struct Server {
+  std::size_t max_body = kMaxRequestBytes;
   std::string token;
   std::string origin;
   Dispatcher* dispatcher = nullptr;
@@ -74,9 +77,10 @@ std::string request_body(SoupServerMessage* msg) {
 }
 
 // Refuses oversized bodies before they are read.
-void early_check(SoupServer*, SoupServerMessage* msg, const char*, GHashTable*, gpointer) {
+void early_check(SoupServer*, SoupServerMessage* msg, const char*, GHashTable*, gpointer data) {
+  auto* s = static_cast<Server*>(data);
   goffset length = soup_message_headers_get_content_length(soup_server_message_get_request_headers(msg));
-  if (length > static_cast<goffset>(kMaxRequestBytes)) {
+  if (length > static_cast<goffset>(s->max_body)) {
     respond(msg, WebResponse::text(413, "The request is too large."));
   }
 }
@@ -84,6 +88,9 @@ void early_check(SoupServer*, SoupServerMessage* msg, const char*, GHashTable*, 
 void handle(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable* query, gpointer data) {
   auto* s = static_cast<Server*>(data);
   if (soup_server_message_get_status(msg) == 413) return;
+  if (soup_server_message_get_request_body(msg)->length > static_cast<goffset>(s->max_body)) {
+    return respond(msg, WebResponse::text(413, "The request is too large."));
+  }
   SoupMessageHeaders* in = soup_server_message_get_request_headers(msg);
   const char* origin = soup_message_headers_get_one(in, "Origin");
   if (origin != nullptr && s->origin != origin) {
@@ -146,7 +153,7 @@ void handle(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable* q
 int usage() {
   std::fprintf(stderr,
                "usage: quillory-test-server --port N --token T --config-dir D --data-dir D "
-               "[-- launch arguments]\n");
+               "[--max-body BYTES] [-- launch arguments]\n");
   return 2;
 }
 
@@ -156,17 +163,21 @@ int serve_main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
   guint port = 0;
+  std::size_t max_body = kMaxRequestBytes;
   std::string token, config, data;
   std::vector<std::string> launch{"quillory"};
-  for (int i = 1; i < argc; ++i) {
+  for (int i = 1; i < argc; ++i) try {
     std::string a = argv[i];
     auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
     if (a == "--port") port = static_cast<guint>(std::stoul(next()));
     else if (a == "--token") token = next();
     else if (a == "--config-dir") config = next();
     else if (a == "--data-dir") data = next();
+    else if (a == "--max-body") max_body = std::min<std::size_t>(std::stoull(next()), kMaxRequestBytes);
     else if (a == "--") { launch.insert(launch.end(), argv + i + 1, argv + argc); break; }
     else return usage();
+  } catch (const std::exception&) {
+    return usage();
   }
   if (token.size() < 16 || config.empty() || data.empty()) return usage();
 
@@ -186,7 +197,7 @@ int serve_main(int argc, char** argv) {
   });
 
   SoupServer* server = soup_server_new("server-header", "quillory-test-server", nullptr);
-  Server state{token, "", &dispatcher, &platform, &host};
+  Server state{max_body, token, "", &dispatcher, &platform, &host};
   soup_server_add_early_handler(server, nullptr, early_check, &state, nullptr);
   soup_server_add_handler(server, nullptr, handle, &state, nullptr);
   GError* error = nullptr;
