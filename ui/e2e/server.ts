@@ -1,0 +1,98 @@
+/**
+ * Starts the host's loopback test server: the real host code answering
+ * commands for pages served over HTTP, guarded by a per-run token.
+ */
+import { spawn } from "node:child_process";
+import { randomBytes } from "node:crypto";
+import { mkdtemp, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { createInterface } from "node:readline";
+import { fileURLToPath } from "node:url";
+
+/** The ui/ folder; this file runs from ui/build/e2e/. */
+const UI_DIR = path.resolve(
+  path.dirname(fileURLToPath(import.meta.url)),
+  "../..",
+);
+
+export interface TestServer {
+  /** "http://127.0.0.1:<port>/" */
+  readonly origin: string;
+  readonly token: string;
+  readonly configDir: string;
+  readonly dataDir: string;
+  stop(): Promise<void>;
+}
+
+/** Starts a server; `extraArgs` go before the launch arguments (e.g. a body cap). */
+export async function startTestServer(
+  extraArgs: readonly string[] = [],
+): Promise<TestServer> {
+  const binary = path.resolve(
+    UI_DIR,
+    process.env.QUILLORY_TEST_SERVER ?? "../host/build/quillory-test-server",
+  );
+  const token = randomBytes(16).toString("hex");
+  const configDir = await mkdtemp(path.join(tmpdir(), "quillory-config-"));
+  const dataDir = await mkdtemp(path.join(tmpdir(), "quillory-data-"));
+  const child = spawn(
+    binary,
+    [
+      "--port",
+      "0",
+      "--token",
+      token,
+      "--config-dir",
+      configDir,
+      "--data-dir",
+      dataDir,
+      ...extraArgs,
+    ],
+    { stdio: ["ignore", "pipe", "pipe"] },
+  );
+  let errors = "";
+  child.stderr
+    .setEncoding("utf8")
+    .on("data", (chunk: string) => (errors += chunk));
+  const exited = new Promise<void>((resolve) =>
+    child.once("close", () => resolve()),
+  );
+
+  const cleanUp = async () => {
+    if (child.exitCode === null && child.signalCode === null)
+      child.kill("SIGTERM");
+    await exited;
+    await rm(configDir, { recursive: true, force: true });
+    await rm(dataDir, { recursive: true, force: true });
+  };
+
+  try {
+    const origin = await new Promise<string>((resolve, reject) => {
+      createInterface({ input: child.stdout }).on("line", (line) => {
+        const match = /^listening (http:\/\/127\.0\.0\.1:\d+\/)$/.exec(
+          line.trim(),
+        );
+        if (match?.[1]) resolve(match[1]);
+      });
+      child.once("error", (error) =>
+        reject(
+          new Error(
+            `Cannot start ${binary} (${error.message}); build the host or set QUILLORY_TEST_SERVER`,
+          ),
+        ),
+      );
+      child.once("exit", (code, signal) =>
+        reject(
+          new Error(
+            `${binary} ended (${code ?? signal}) before listening:\n${errors}`,
+          ),
+        ),
+      );
+    });
+    return { origin, token, configDir, dataDir, stop: cleanUp };
+  } catch (error) {
+    await cleanUp();
+    throw error;
+  }
+}

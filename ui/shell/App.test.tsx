@@ -1,0 +1,145 @@
+import { act, cleanup, fireEvent, render } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { App } from "./App";
+import { useDocumentStore } from "./store";
+
+const host = vi.hoisted(() => ({
+  connection: { mode: "app", label: "main", token: null },
+  invoke:
+    vi.fn<
+      (command: string, args?: Record<string, unknown>) => Promise<unknown>
+    >(),
+  assetUrl: (path: string) => path,
+}));
+vi.mock("./host/transport", () => host);
+
+const initialState = useDocumentStore.getState();
+
+function commands(name: string) {
+  return host.invoke.mock.calls.filter(([command]) => command === name);
+}
+
+async function renderReadyApp() {
+  const view = render(<App />);
+  await act(async () => {});
+  return view.container;
+}
+
+beforeEach(() => {
+  useDocumentStore.setState(initialState, true);
+  host.invoke.mockReset().mockResolvedValue(null);
+});
+
+afterEach(cleanup);
+
+describe("application root", () => {
+  it("shows the boot surface until the store is ready, then the shell", async () => {
+    let finishInit = () => {};
+    useDocumentStore.setState({
+      init: () => new Promise<void>((resolve) => (finishInit = resolve)),
+    });
+    const view = render(<App />);
+    expect(view.container.querySelector(".qy-boot")).not.toBeNull();
+    expect(commands("window_ready")).toHaveLength(0);
+
+    await act(async () => {
+      useDocumentStore.setState({ ready: true });
+      finishInit();
+    });
+    expect(view.container.querySelector(".qy-boot")).toBeNull();
+    expect(view.container.querySelector(".qy-app")).not.toBeNull();
+    view.rerender(<App />);
+    expect(commands("window_ready")).toHaveLength(1);
+  });
+
+  it("opens the file of a later launch in its own store", async () => {
+    const errors = vi.spyOn(console, "error").mockImplementation(() => {});
+    await renderReadyApp();
+    expect(commands("event_listen")).toContainEqual([
+      "event_listen",
+      { event: "quillory:open-file" },
+    ]);
+    act(() =>
+      window.__quilloryEvent?.("quillory:open-file", "/home/me/plan.md"),
+    );
+    expect(errors).toHaveBeenCalledWith(
+      "Failed to open",
+      "/home/me/plan.md",
+      "Opening documents is not available yet",
+    );
+  });
+
+  it("closes the window when the host asks", async () => {
+    await renderReadyApp();
+    act(() => window.__quilloryEvent?.("quillory:close-requested", null));
+    expect(commands("window_destroy")).toHaveLength(1);
+  });
+
+  it("moves the window from the bare drag region only", async () => {
+    const page = await renderReadyApp();
+    const region = page.querySelector(".qy-drag-region")!;
+    const control = region.appendChild(document.createElement("button"));
+    fireEvent.mouseDown(control);
+    fireEvent.mouseDown(region, { button: 2 });
+    expect(commands("window_start_drag")).toHaveLength(0);
+    fireEvent.mouseDown(region);
+    expect(commands("window_start_drag")).toHaveLength(1);
+  });
+});
+
+describe("webview zoom pin", () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
+  function zoomResets() {
+    return commands("webview_set_zoom").filter(([, args]) => args?.factor === 1)
+      .length;
+  }
+
+  it("pins the zoom at start", async () => {
+    await renderReadyApp();
+    expect(zoomResets()).toBe(1);
+  });
+
+  it.each([
+    [
+      "Ctrl+wheel",
+      () => fireEvent.wheel(window, { ctrlKey: true, deltaY: -100 }),
+      1,
+    ],
+    ["a plain wheel", () => fireEvent.wheel(window, { deltaY: -100 }), 0],
+    ["Ctrl+=", () => fireEvent.keyDown(window, { key: "=", ctrlKey: true }), 1],
+    ["Ctrl+_", () => fireEvent.keyDown(window, { key: "_", ctrlKey: true }), 1],
+    ["Ctrl+0", () => fireEvent.keyDown(window, { key: "0", ctrlKey: true }), 1],
+    ["a plain +", () => fireEvent.keyDown(window, { key: "+" }), 0],
+    ["Ctrl+1", () => fireEvent.keyDown(window, { key: "1", ctrlKey: true }), 0],
+    ["a window resize", () => fireEvent(window, new Event("resize")), 1],
+  ])("%s pins the zoom %i more time(s)", async (_name, trigger, resets) => {
+    await renderReadyApp();
+    trigger();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(zoomResets()).toBe(1 + resets);
+  });
+
+  it("leaves a Ctrl+wheel that the document cancelled to the document", async () => {
+    await renderReadyApp();
+    const cancel = (event: Event) => event.preventDefault();
+    // Wheel listeners on the body are passive unless they say otherwise.
+    document.body.addEventListener("wheel", cancel, { passive: false });
+    fireEvent.wheel(document.body, {
+      ctrlKey: true,
+      deltaY: -100,
+      cancelable: true,
+    });
+    document.body.removeEventListener("wheel", cancel);
+    expect(zoomResets()).toBe(1);
+  });
+
+  it("resets on the next tick after the zoom key, not during it", async () => {
+    await renderReadyApp();
+    fireEvent.keyDown(window, { key: "-", ctrlKey: true });
+    expect(zoomResets()).toBe(1);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(zoomResets()).toBe(2);
+  });
+});

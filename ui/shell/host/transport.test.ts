@@ -1,0 +1,148 @@
+import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import type * as Transport from "./transport";
+
+let transport: typeof Transport;
+
+beforeAll(async () => {
+  // The test server opens the page with its token in the fragment.
+  window.history.replaceState(
+    null,
+    "",
+    "/index.html?window=win-3#token=abc123",
+  );
+  sessionStorage.clear();
+  transport = await import("./transport");
+});
+
+afterEach(() => vi.unstubAllGlobals());
+
+function answer(response: Response | Error) {
+  const fetchMock = vi.fn(async () => {
+    if (response instanceof Error) throw response;
+    return response;
+  });
+  vi.stubGlobal("fetch", fetchMock);
+  return fetchMock;
+}
+
+describe("connection", () => {
+  it("keeps the handed-over token for the session and hides it from the address", () => {
+    expect(transport.connection).toEqual({
+      mode: "http",
+      label: "win-3",
+      token: "abc123",
+    });
+    expect(sessionStorage.getItem("qy.testToken")).toBe("abc123");
+    expect(window.location.hash).toBe("");
+    expect(window.location.search).toBe("?window=win-3");
+  });
+
+  it.each([
+    [
+      "desktop program, no label",
+      { protocol: "quillory:", search: "", hash: "#token=t" },
+      null,
+      { mode: "app", label: "main", token: null },
+      false,
+    ],
+    [
+      "test server after a reload",
+      { protocol: "http:", search: "?window=win-1", hash: "" },
+      "kept",
+      { mode: "http", label: "win-1", token: "kept" },
+      false,
+    ],
+    [
+      "test server, token replaced",
+      { protocol: "http:", search: "", hash: "#token=new" },
+      "old",
+      { mode: "http", label: "main", token: "new" },
+      true,
+    ],
+  ])("%s", (_name, address, stored, expected, hidden) => {
+    const storage = new Map<string, string>(
+      stored ? [["qy.testToken", stored]] : [],
+    );
+    const fakeStorage = {
+      getItem: (key: string) => storage.get(key) ?? null,
+      setItem: (key: string, value: string) => void storage.set(key, value),
+    } as Storage;
+    const hide = vi.fn();
+    expect(transport.openConnection(address, fakeStorage, hide)).toEqual(
+      expected,
+    );
+    expect(hide).toHaveBeenCalledTimes(hidden ? 1 : 0);
+  });
+});
+
+describe("invoke", () => {
+  it("posts the arguments with the window label and the token", async () => {
+    const fetchMock = answer(new Response("null"));
+    await transport.invoke("write_text", { path: "/a b.md", content: "é" });
+    expect(fetchMock).toHaveBeenCalledWith("/__ipc/write_text", {
+      method: "POST",
+      headers: {
+        "Content-Type": "application/json",
+        "X-Quillory-Window": "win-3",
+        "X-Quillory-Token": "abc123",
+      },
+      body: JSON.stringify({ path: "/a b.md", content: "é" }),
+    });
+  });
+
+  it.each([
+    ["a JSON value", new Response('{"a":[1,"x"]}'), { a: [1, "x"] }],
+    [
+      "null",
+      new Response("null", { headers: { "Content-Type": "application/json" } }),
+      null,
+    ],
+    [
+      "raw bytes",
+      new Response(new Uint8Array([0, 1, 255]), {
+        headers: { "Content-Type": "application/octet-stream" },
+      }),
+      new Uint8Array([0, 1, 255]),
+    ],
+    [
+      "an empty binary body",
+      new Response(new Uint8Array(0), {
+        headers: { "Content-Type": "application/octet-stream" },
+      }),
+      new Uint8Array(0),
+    ],
+  ])("resolves with %s", async (_name, response, expected) => {
+    answer(response);
+    expect(await transport.invoke("any")).toEqual(expected);
+  });
+
+  it.each([
+    [
+      "the host's error text, unchanged",
+      new Response(
+        "Failed to read /x: No such file or directory (os error 2)",
+        { status: 500 },
+      ),
+      "Failed to read /x: No such file or directory (os error 2)",
+    ],
+    ["a refusal", new Response("Forbidden", { status: 403 }), "Forbidden"],
+    [
+      "the network failure's message",
+      new TypeError("Failed to fetch"),
+      "Failed to fetch",
+    ],
+  ])("rejects with %s", async (_name, response, reason) => {
+    answer(response);
+    await expect(transport.invoke("read_text", { path: "/x" })).rejects.toBe(
+      reason,
+    );
+  });
+});
+
+describe("assetUrl", () => {
+  it("points at the test server's asset route with the token", () => {
+    expect(transport.assetUrl("/home/me/My pics/a#1.png")).toBe(
+      "/__asset/%2Fhome%2Fme%2FMy%20pics%2Fa%231.png?token=abc123",
+    );
+  });
+});

@@ -1,0 +1,105 @@
+/**
+ * The wire under the host bridge: how this page reaches host commands.
+ *
+ * The desktop program serves the page from its own `quillory:` scheme. Its
+ * test server serves the same page over loopback HTTP and guards commands with
+ * a token that it hands over in the URL fragment; the page keeps it for the
+ * session and takes it out of the visible address.
+ */
+
+export type HostMode = "app" | "http";
+
+export interface Connection {
+  readonly mode: HostMode;
+  /** The window's label: "main", "win-<n>" or "ghost". */
+  readonly label: string;
+  /** The test server's token; null in the desktop program. */
+  readonly token: string | null;
+}
+
+interface PageAddress {
+  readonly protocol: string;
+  readonly search: string;
+  readonly hash: string;
+}
+
+const TOKEN_KEY = "qy.testToken";
+
+/** Reads mode, window label and token from the page address, once per load. */
+export function openConnection(
+  address: PageAddress,
+  storage: Storage,
+  hideHash: () => void,
+): Connection {
+  const label = new URLSearchParams(address.search).get("window") || "main";
+  if (address.protocol !== "http:") return { mode: "app", label, token: null };
+  const handedOver = new URLSearchParams(address.hash.slice(1)).get("token");
+  if (handedOver) {
+    storage.setItem(TOKEN_KEY, handedOver);
+    hideHash();
+  }
+  return {
+    mode: "http",
+    label,
+    token: handedOver ?? storage.getItem(TOKEN_KEY),
+  };
+}
+
+export const connection: Connection = openConnection(
+  window.location,
+  window.sessionStorage,
+  () =>
+    window.history.replaceState(
+      window.history.state,
+      "",
+      window.location.pathname + window.location.search,
+    ),
+);
+
+function requestHeaders(): Record<string, string> {
+  const headers: Record<string, string> = {
+    "Content-Type": "application/json",
+    "X-Quillory-Window": connection.label,
+  };
+  if (connection.token !== null) headers["X-Quillory-Token"] = connection.token;
+  return headers;
+}
+
+function reasonOf(error: unknown): string {
+  if (typeof error === "string") return error;
+  if (error instanceof Error) return error.message;
+  return String(error);
+}
+
+/**
+ * Runs a host command. Resolves with the parsed JSON reply, or a Uint8Array
+ * for a binary reply; rejects with the host's error string as it came.
+ */
+export async function invoke<T>(
+  command: string,
+  args: object = {},
+): Promise<T> {
+  let reply: unknown;
+  try {
+    const response = await fetch(`/__ipc/${command}`, {
+      method: "POST",
+      headers: requestHeaders(),
+      body: JSON.stringify(args),
+    });
+    if (response.status !== 200) throw await response.text();
+    const type = response.headers.get("Content-Type") ?? "";
+    reply = type.startsWith("application/octet-stream")
+      ? new Uint8Array(await response.arrayBuffer())
+      : JSON.parse(await response.text());
+  } catch (error) {
+    throw reasonOf(error);
+  }
+  return reply as T;
+}
+
+/** A URL under which the page can load the local file at `path`. */
+export function assetUrl(path: string): string {
+  const encoded = encodeURIComponent(path);
+  if (connection.mode === "app") return `quillory-asset://localhost/${encoded}`;
+  return `/__asset/${encoded}?token=${encodeURIComponent(connection.token ?? "")}`;
+}

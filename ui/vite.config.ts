@@ -1,0 +1,19 @@
+import { defineConfig } from "vitest/config";
+import react from "@vitejs/plugin-react";
+
+export default defineConfig({
+  plugins: [react()],
+  // The host serves the built files from the root of its own scheme.
+  base: "/",
+  build: {
+    outDir: "dist",
+    assetsDir: "assets",
+    emptyOutDir: true,
+  },
+  test: {
+    environment: "jsdom",
+    include: ["shell/**/*.test.{ts,tsx}", "editor/**/*.test.{ts,tsx}"],
+    setupFiles: ["vitest.setup.ts"],
+    restoreMocks: true,
+  },
+});
