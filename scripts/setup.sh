@@ -10,6 +10,7 @@ APT_PACKAGES=(
   libgtest-dev
   nodejs npm python3
   xvfb xauth xdotool imagemagick chromium dbus-x11
+  g++-mingw-w64-x86-64 wine64 desktop-file-utils libglib2.0-bin
 )
 
 missing=()
