@@ -10,6 +10,7 @@ APT_PACKAGES=(
   libgtest-dev
   nodejs npm python3
   xvfb xauth xdotool imagemagick chromium dbus-x11
+  libenchant-2-dev hunspell-en-us hunspell webkit2gtk-driver poppler-utils
   g++-mingw-w64-x86-64 wine64 desktop-file-utils libglib2.0-bin
 )
 

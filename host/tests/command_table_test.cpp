@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -46,6 +47,9 @@ class RecordingPlatform final : public Platform, public EventSink {
   void open_path(const std::string&) override {}
   void open_url(const std::string&) override {}
   void reveal_path(const std::string&) override {}
+  void print_to_pdf(const std::string&, const PdfPrint&, Answer done) override {
+    done(Reply::error("no webview"));
+  }
   void deliver(const std::string& w, const std::string& e, const Json& p) override {
     delivered.emplace_back(w, e, p);
   }
@@ -66,7 +70,7 @@ class CommandTableTest : public ::testing::Test {
 
   Reply call(const std::string& name, const Json& args = Json::object(), const std::string& window = "main") {
     std::optional<Reply> out;
-    dispatcher.dispatch(name, args.dump(), Call{window}, [&](Reply r) { out.emplace(std::move(r)); });
+    dispatcher.dispatch(name, Request{args.dump()}, Call{window}, [&](Reply r) { out.emplace(std::move(r)); });
     return std::move(*out);
   }
 
@@ -139,6 +143,22 @@ TEST_F(CommandTableTest, SecondLaunchFocusesAndBroadcastsTheResolvedPath) {
   call("event_listen", {{"event", "quillory:open-file"}}, "win-0");
   ASSERT_EQ(platform.delivered.size(), 2u);
   EXPECT_EQ(std::get<0>(platform.delivered[1]), "win-0");
+}
+
+TEST_F(CommandTableTest, SpellingAndPrintingDecodeTheirArguments) {
+  // Enchant makes its personal word lists on first use: not in the user's folder.
+  ::setenv("ENCHANT_CONFIG_DIR", config.c_str(), 1);
+  EXPECT_EQ(call("spell_check", {{"words", Json::array()}, {"language", "en-US"}, {"suggestions", false}})
+                .json(),
+            Json::array());
+  EXPECT_EQ(call("spell_check", {{"words", Json::array()}, {"language", "en-US"}}).error_text(),
+            "command spell_check missing required key suggestions");
+  EXPECT_EQ(call("print_pdf", {{"path", "out.pdf"}, {"width", 8.27}, {"height", 11.69}}).error_text(),
+            "Refusing unsafe path: out.pdf");
+  std::filesystem::create_directories(config);
+  EXPECT_EQ(call("print_pdf", {{"path", (config / "out.pdf").string()}, {"width", 8.27}, {"height", 11.69}})
+                .error_text(),
+            "PDF export failed: no webview");
 }
 
 }  // namespace

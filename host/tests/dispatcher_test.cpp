@@ -24,7 +24,7 @@ class DispatcherTest : public ::testing::Test {
 
   Reply call(const std::string& name, const std::string& body) {
     std::optional<Reply> out;
-    dispatcher.dispatch(name, body, Call{"main"}, [&](Reply r) { out.emplace(std::move(r)); });
+    dispatcher.dispatch(name, Request{body}, Call{"main"}, [&](Reply r) { out.emplace(std::move(r)); });
     EXPECT_TRUE(out.has_value());
     return std::move(*out);
   }

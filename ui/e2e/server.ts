@@ -49,7 +49,14 @@ export async function startTestServer(
       dataDir,
       ...extraArgs,
     ],
-    { stdio: ["ignore", "pipe", "pipe"] },
+    {
+      stdio: ["ignore", "pipe", "pipe"],
+      // A word added to the dictionary in a test stays in the test's folder.
+      env: {
+        ...process.env,
+        ENCHANT_CONFIG_DIR: path.join(configDir, "enchant"),
+      },
+    },
   );
   let errors = "";
   child.stderr

@@ -7,7 +7,7 @@
 
 namespace quillory {
 
-bool is_valid_utf8(const std::string& text) {
+bool is_valid_utf8(std::string_view text) {
   const auto* s = reinterpret_cast<const unsigned char*>(text.data());
   std::size_t n = text.size();
   for (std::size_t i = 0; i < n;) {

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillory {
@@ -16,6 +17,6 @@ std::optional<std::string> launch_path(const std::vector<std::string>& argv,
 // The process's working directory, or nothing when it cannot be read.
 std::optional<std::string> current_directory();
 
-bool is_valid_utf8(const std::string& text);
+bool is_valid_utf8(std::string_view text);
 
 }  // namespace quillory

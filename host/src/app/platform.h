@@ -43,6 +43,13 @@ struct SaveRequest {
   std::vector<FileFilter> filters;
 };
 
+// A page printed straight to a PDF file, without a dialog.
+struct PdfPrint {
+  std::string file;  // where the engine writes
+  double width_in = 0;
+  double height_in = 0;
+};
+
 using Answer = std::function<void(Reply)>;
 
 // What the window system provides to the document UI. Every method runs on
@@ -75,6 +82,11 @@ class Platform {
   virtual void open_path(const std::string& path) = 0;
   virtual void open_url(const std::string& url) = 0;
   virtual void reveal_path(const std::string& path) = 0;
+
+  // Prints the window's page into print.file with zero margins, scale 1 and
+  // backgrounds, and answers null once the engine has finished, or an error
+  // with the engine's reason. A window that cannot be reached throws.
+  virtual void print_to_pdf(const std::string& window, const PdfPrint& print, Answer done) = 0;
 };
 
 }  // namespace quillory

@@ -41,14 +41,6 @@ std::string lower_extension(std::string_view path) {
 
 }  // namespace
 
-WebResponse WebResponse::text(int status, std::string message) {
-  WebResponse r;
-  r.status = status;
-  r.content_type = "text/plain; charset=utf-8";
-  r.body.assign(message.begin(), message.end());
-  return r;
-}
-
 std::optional<std::string> percent_decode(std::string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -6,18 +6,9 @@
 #include <vector>
 
 #include "assets/asset_table.h"
+#include "commands/wire.h"
 
 namespace quillory {
-
-// A response for the webview, independent of how it is carried.
-struct WebResponse {
-  int status = 200;
-  std::string content_type;
-  std::vector<std::pair<std::string, std::string>> headers;
-  std::vector<std::uint8_t> body;
-
-  static WebResponse text(int status, std::string message);
-};
 
 // Policy carried by every page of the document UI.
 extern const char* const kContentSecurityPolicy;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "app/launch_path.h"
+
 namespace quillory {
 
 namespace {
@@ -30,10 +32,11 @@ std::string unexpected(const Json& v, std::string_view expected) {
 
 }  // namespace
 
-Args::Args(std::string_view command, const Json& object)
-    : command_(command), object_(object) {}
+Args::Args(std::string_view command, const Json& object, const Payload* payload)
+    : command_(command), object_(object), payload_(payload) {}
 
 bool Args::has(std::string_view key) const {
+  if (is_payload(key)) return true;
   if (!object_.is_object()) return false;
   auto it = object_.find(key);
   return it != object_.end() && !it->is_null();
@@ -53,12 +56,20 @@ const Json& Args::required(std::string_view key) const {
   return *object_.find(key);
 }
 
+void Args::refuse_payload(std::string_view key, std::string_view expected) const {
+  if (is_payload(key)) invalid(key, "invalid type: byte payload, expected " + std::string(expected));
+}
+
 void Args::invalid(std::string_view key, std::string_view what) const {
   throw CommandError("invalid args `" + std::string(key) + "` for command `" + command_ + "`: " +
                      std::string(what));
 }
 
 std::string Args::string(std::string_view key) const {
+  if (is_payload(key)) {
+    if (!is_valid_utf8(payload_->bytes)) invalid(key, "invalid unicode in the text payload");
+    return std::string(payload_->bytes);
+  }
   const Json& v = required(key);
   if (!v.is_string()) invalid(key, unexpected(v, "a string"));
   return v.get<std::string>();
@@ -70,12 +81,14 @@ std::optional<std::string> Args::optional_string(std::string_view key) const {
 }
 
 double Args::number(std::string_view key) const {
+  refuse_payload(key, "f64");
   const Json& v = required(key);
   if (!v.is_number()) invalid(key, unexpected(v, "f64"));
   return v.get<double>();
 }
 
 std::uint64_t Args::count(std::string_view key) const {
+  refuse_payload(key, "usize");
   const Json& v = required(key);
   if (v.is_number_unsigned()) return v.get<std::uint64_t>();
   if (v.is_number_integer() && v.get<std::int64_t>() >= 0) return v.get<std::uint64_t>();
@@ -83,6 +96,7 @@ std::uint64_t Args::count(std::string_view key) const {
 }
 
 bool Args::boolean(std::string_view key) const {
+  refuse_payload(key, "a boolean");
   const Json& v = required(key);
   if (!v.is_boolean()) invalid(key, unexpected(v, "a boolean"));
   return v.get<bool>();
@@ -94,6 +108,7 @@ std::optional<bool> Args::optional_boolean(std::string_view key) const {
 }
 
 std::vector<std::string> Args::string_list(std::string_view key) const {
+  refuse_payload(key, "a sequence");
   const Json& v = required(key);
   if (!v.is_array()) invalid(key, unexpected(v, "a sequence"));
   std::vector<std::string> out;
@@ -106,6 +121,7 @@ std::vector<std::string> Args::string_list(std::string_view key) const {
 }
 
 Bytes Args::byte_list(std::string_view key) const {
+  if (is_payload(key)) return Bytes(payload_->bytes.begin(), payload_->bytes.end());
   const Json& v = required(key);
   if (!v.is_array()) invalid(key, unexpected(v, "a sequence"));
   Bytes out;

@@ -10,11 +10,18 @@
 
 namespace quillory {
 
+// One argument sent as raw bytes after the JSON object instead of inside it
+// (a large text or byte list), named by its key.
+struct Payload {
+  std::string key;
+  std::string_view bytes;
+};
+
 // Named JSON arguments of one command. Every accessor throws CommandError
 // with the exact rejection texts the document UI relies on.
 class Args {
  public:
-  Args(std::string_view command, const Json& object);
+  Args(std::string_view command, const Json& object, const Payload* payload = nullptr);
 
   std::string string(std::string_view key) const;
   std::optional<std::string> optional_string(std::string_view key) const;
@@ -31,10 +38,13 @@ class Args {
 
  private:
   const Json& required(std::string_view key) const;
+  bool is_payload(std::string_view key) const { return payload_ != nullptr && payload_->key == key; }
+  void refuse_payload(std::string_view key, std::string_view expected) const;
   [[noreturn]] void invalid(std::string_view key, std::string_view what) const;
 
   std::string command_;
   const Json& object_;
+  const Payload* payload_;
 };
 
 }  // namespace quillory

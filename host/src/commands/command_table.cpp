@@ -3,6 +3,12 @@
 #include <filesystem>
 
 #include "app/power.h"
+#include "files/file_commands.h"
+#include "files/find_docs.h"
+#include "files/ink_sidecars.h"
+#include "files/path_safety.h"
+#include "pdf/pdf_export.h"
+#include "spellcheck/spell_checker.h"
 
 namespace quillory {
 
@@ -39,6 +45,73 @@ Reply null_reply() { return Reply::value(nullptr); }
 void register_host_commands(Dispatcher& d, Host& host) {
   Platform& platform = host.platform;
   EventHub& events = host.events;
+
+  // Files.
+  d.add("read_text", Lane::File, [](const Args& a, const Call&) {
+    return Reply::text(read_text(a.string("path")));
+  });
+  d.add("read_binary", Lane::File, [](const Args& a, const Call&) {
+    return Reply::bytes(read_binary(a.string("path")));
+  });
+  d.add("write_text", Lane::File, [](const Args& a, const Call&) {
+    write_text(a.string("path"), a.string("content"));
+    return null_reply();
+  });
+  d.add("write_binary", Lane::File, [](const Args& a, const Call&) {
+    std::string path = a.string("path");
+    write_binary(path, a.byte_list("data"));
+    return null_reply();
+  });
+  d.add("path_exists", Lane::File, [](const Args& a, const Call&) {
+    return Reply::value(path_exists(a.string("path")));
+  });
+  d.add("ensure_dir", Lane::File, [](const Args& a, const Call&) {
+    ensure_dir(a.string("path"));
+    return null_reply();
+  });
+  d.add("list_dir", Lane::File, [](const Args& a, const Call&) {
+    return Reply::value(list_dir(a.string("path")));
+  });
+  d.add("move_dir_files", Lane::File, [](const Args& a, const Call&) {
+    Json moved = Json::array();
+    for (auto& m : move_dir_files(a.string("from"), a.string("to"))) {
+      moved.push_back(Json{{"from", m.from}, {"to", m.to}});
+    }
+    return Reply::value(std::move(moved));
+  });
+  d.add("rename_file", Lane::File, [](const Args& a, const Call&) {
+    return Reply::value(rename_file(a.string("path"), a.string("name")));
+  });
+  d.add("file_identity", Lane::File, [](const Args& a, const Call&) {
+    auto identity = file_identity(a.string("path"));
+    return Reply::value(identity ? Json(*identity) : Json(nullptr));
+  });
+  d.add("assets_root", Lane::File, [&host](const Args&, const Call&) {
+    return Reply::value(assets_root(executable_folder().value_or(""), host.folders.data));
+  });
+  d.add("commit_session_ink", Lane::File, [](const Args& a, const Call&) {
+    commit_session_ink(a.string("path"));
+    return null_reply();
+  });
+  d.add("remove_ink_sidecar", Lane::File, [](const Args& a, const Call&) {
+    remove_ink_sidecar(a.string("path"));
+    return null_reply();
+  });
+  d.add("remove_pdf_source", Lane::File, [](const Args& a, const Call&) {
+    remove_pdf_source(a.string("path"));
+    return null_reply();
+  });
+  d.add("find_docs", Lane::Pool, [](const Args& a, const Call&) {
+    std::string root = a.string("root");
+    std::string query = a.string("query");
+    std::uint64_t limit = a.count("limit");
+    require_safe_path(root);
+    Json found = Json::array();
+    for (auto& doc : find_docs(root, query, limit)) {
+      found.push_back(Json{{"path", doc.path}, {"name", doc.name}});
+    }
+    return Reply::value(std::move(found));
+  });
 
   // Start-up state and power.
   d.add("take_launch_path", Lane::File, [&host](const Args&, const Call&) {
@@ -149,6 +222,26 @@ void register_host_commands(Dispatcher& d, Host& host) {
   d.add("reveal_path", Lane::Main, [&platform](const Args& a, const Call&) {
     platform.reveal_path(a.string("path"));
     return null_reply();
+  });
+
+  // Spelling and printing.
+  auto spelling = std::make_shared<SpellChecker>();
+  d.add("spell_check", Lane::Pool, [spelling](const Args& a, const Call&) {
+    return Reply::value(
+        spelling->check(a.string_list("words"), a.string("language"), a.boolean("suggestions")));
+  });
+  d.add("spell_add", Lane::Pool, [spelling](const Args& a, const Call&) {
+    spelling->add(a.string("word"), a.string("language"));
+    return null_reply();
+  });
+  // The engine prints on the window system's thread and reports back there:
+  // answered from its signal, so no thread sits waiting for a print job.
+  d.add_async("print_pdf", [&platform](const Args& a, const Call& c, Done done) {
+    auto printer = [&platform, window = c.window](const PdfPrint& print, Answer answer) {
+      platform.print_to_pdf(window, print, std::move(answer));
+    };
+    export_pdf(printer, {a.string("path"), a.number("width"), a.number("height")},
+               std::move(done));
   });
 }
 

@@ -20,8 +20,8 @@ Reply run_guarded(const std::string& name, const std::function<Reply()>& work) {
 
 }  // namespace
 
-Json parse_request_body(const std::string& name, const std::string& body) {
-  if (body.find_first_not_of(" \t\r\n") == std::string::npos) return Json::object();
+Json parse_request_body(const std::string& name, std::string_view body) {
+  if (body.find_first_not_of(" \t\r\n") == std::string_view::npos) return Json::object();
   Json parsed;
   try {
     parsed = Json::parse(body);
@@ -39,6 +39,22 @@ Json parse_request_body(const std::string& name, const std::string& body) {
   return parsed;
 }
 
+Json parse_frame(const std::string& name, const std::string& body, std::optional<Payload>& payload) {
+  auto bad = [&](const char* what) {
+    return CommandError("invalid request frame for command `" + name + "`: " + what);
+  };
+  if (body.size() < 4) throw bad("too short");
+  std::size_t length = 0;
+  for (int i = 0; i < 4; ++i) length |= std::size_t(static_cast<unsigned char>(body[i])) << (8 * i);
+  if (length > body.size() - 4) throw bad("the arguments run past the end");
+  Json object = parse_request_body(name, std::string_view(body).substr(4, length));
+  auto key = object.find("$payload");
+  if (key == object.end() || !key->is_string()) throw bad("no \"$payload\" key");
+  payload = Payload{key->get<std::string>(), std::string_view(body).substr(4 + length)};
+  object.erase(key);
+  return object;
+}
+
 Dispatcher::Dispatcher(Executor& main, Executor& file, Executor& pool)
     : main_(main), file_(file), pool_(pool) {}
 
@@ -52,7 +68,7 @@ void Dispatcher::add_async(const std::string& name, AsyncHandler handler) {
 
 bool Dispatcher::has(const std::string& name) const { return commands_.count(name) != 0; }
 
-void Dispatcher::dispatch(const std::string& name, std::string body, Call call,
+void Dispatcher::dispatch(const std::string& name, Request request, Call call,
                           Done on_reply) const {
   auto it = commands_.find(name);
   if (it == commands_.end()) {
@@ -68,15 +84,17 @@ void Dispatcher::dispatch(const std::string& name, std::string body, Call call,
 
   if (entry.async) {
     AsyncHandler handler = entry.async;
-    main_.post([name, body = std::move(body), call = std::move(call), handler, on_reply] {
+    main_.post([name, request = std::move(request), call = std::move(call), handler, on_reply] {
       Json object;
+      std::optional<Payload> payload;
       Reply early = run_guarded(name, [&] {
-        object = parse_request_body(name, body);
+        object = request.framed ? parse_frame(name, request.body, payload)
+                                : parse_request_body(name, request.body);
         return Reply::value(nullptr);
       });
       if (early.is_error()) return on_reply(std::move(early));
       try {
-        Args args(name, object);
+        Args args(name, object, payload ? &*payload : nullptr);
         handler(args, call, on_reply);
       } catch (const CommandError& e) {
         on_reply(Reply::error(e.text()));
@@ -89,10 +107,12 @@ void Dispatcher::dispatch(const std::string& name, std::string body, Call call,
 
   Executor& lane = entry.lane == Lane::File ? file_ : entry.lane == Lane::Pool ? pool_ : main_;
   SyncHandler handler = entry.sync;
-  lane.post([name, body = std::move(body), call = std::move(call), handler, reply_on_main] {
+  lane.post([name, request = std::move(request), call = std::move(call), handler, reply_on_main] {
     reply_on_main(run_guarded(name, [&] {
-      Json object = parse_request_body(name, body);
-      return handler(Args(name, object), call);
+      std::optional<Payload> payload;
+      Json object = request.framed ? parse_frame(name, request.body, payload)
+                                   : parse_request_body(name, request.body);
+      return handler(Args(name, object, payload ? &*payload : nullptr), call);
     }));
   });
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "commands/args.h"
@@ -21,6 +22,17 @@ enum class Lane { File, Main, Pool };
 struct Call {
   std::string window;  // label of the calling window
 };
+
+// A request as it arrived: a JSON object, or a frame (u32 little-endian
+// length, that many bytes of JSON object, then the raw bytes of the one
+// argument the object names under "$payload").
+struct Request {
+  std::string body;
+  bool framed = false;
+};
+
+// The content type that marks a framed request.
+inline constexpr const char* kFrameContentType = "application/x-quillory-frame";
 
 using Done = std::function<void(Reply)>;
 using SyncHandler = std::function<Reply(const Args&, const Call&)>;
@@ -41,7 +53,7 @@ class Dispatcher {
 
   // Decodes the JSON body and runs the command on its lane; on_reply is
   // always called exactly once, on the main executor.
-  void dispatch(const std::string& name, std::string body, Call call, Done on_reply) const;
+  void dispatch(const std::string& name, Request request, Call call, Done on_reply) const;
 
  private:
   struct Entry {
@@ -58,6 +70,9 @@ class Dispatcher {
 
 // Parses a request body into the argument object; an empty body means {}.
 // Throws CommandError with a clear text for anything else.
-Json parse_request_body(const std::string& name, const std::string& body);
+Json parse_request_body(const std::string& name, std::string_view body);
+
+// Splits a framed request into its argument object and payload.
+Json parse_frame(const std::string& name, const std::string& body, std::optional<Payload>& payload);
 
 }  // namespace quillory

@@ -1,14 +1,24 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import type * as Bridge from "./bridge";
 
-const host = vi.hoisted(() => ({
-  connection: { mode: "app", label: "main", token: null },
-  invoke:
+const host = vi.hoisted(() => {
+  const invoke =
     vi.fn<
       (command: string, args?: Record<string, unknown>) => Promise<unknown>
-    >(),
-  assetUrl: (path: string) => path,
-}));
+    >();
+  return {
+    connection: { mode: "app", label: "main", token: null },
+    invoke,
+    // A payload argument reaches the host like any other argument.
+    invokeWithPayload: (
+      command: string,
+      args: Record<string, unknown>,
+      key: string,
+      payload: unknown,
+    ) => invoke(command, { ...args, [key]: payload }),
+    assetUrl: (path: string) => path,
+  };
+});
 vi.mock("./transport", () => host);
 
 let files: Map<string, string>;
@@ -102,13 +112,18 @@ describe("session and PDF builder state", () => {
 });
 
 describe("file commands", () => {
-  it("sends bytes as a list of numbers", async () => {
+  it("sends bytes and texts to write as raw payloads", async () => {
     host.invoke.mockResolvedValue(null);
     const bridge = await bridgeOfWindow("main");
     await bridge.writeBinary("/a.bin", new Uint8Array([0, 128, 255]));
     expect(host.invoke).toHaveBeenLastCalledWith("write_binary", {
       path: "/a.bin",
-      data: [0, 128, 255],
+      data: new Uint8Array([0, 128, 255]),
+    });
+    await bridge.writeText("/a.md", "# Title");
+    expect(host.invoke).toHaveBeenLastCalledWith("write_text", {
+      path: "/a.md",
+      content: "# Title",
     });
   });
 });

@@ -4,7 +4,7 @@
  * a failing command rejects with the host's error string, unchanged.
  */
 import { joinPath } from "./paths";
-import { assetUrl, connection, invoke } from "./transport";
+import { assetUrl, connection, invoke, invokeWithPayload } from "./transport";
 
 export { assetUrl };
 export { emit, listen, listenWindow } from "./events";
@@ -43,7 +43,7 @@ export function readText(path: string): Promise<string> {
 }
 
 export function writeText(path: string, content: string): Promise<null> {
-  return invoke("write_text", { path, content });
+  return invokeWithPayload("write_text", { path }, "content", content);
 }
 
 export function readBinary(path: string): Promise<Uint8Array> {
@@ -51,7 +51,7 @@ export function readBinary(path: string): Promise<Uint8Array> {
 }
 
 export function writeBinary(path: string, bytes: Uint8Array): Promise<null> {
-  return invoke("write_binary", { path, data: Array.from(bytes) });
+  return invokeWithPayload("write_binary", { path }, "data", bytes);
 }
 
 export function pathExists(path: string): Promise<boolean> {

@@ -1,13 +1,23 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { inlineLocalImages, relocateUntitledImages, saveImage } from "./images";
 
-const host = vi.hoisted(() => ({
-  connection: { mode: "app", label: "main", token: null },
-  invoke:
+const host = vi.hoisted(() => {
+  const invoke =
     vi.fn<
       (command: string, args?: Record<string, unknown>) => Promise<unknown>
-    >(),
-}));
+    >();
+  return {
+    connection: { mode: "app", label: "main", token: null },
+    invoke,
+    // A payload argument reaches the host like any other argument.
+    invokeWithPayload: (
+      command: string,
+      args: Record<string, unknown>,
+      key: string,
+      payload: unknown,
+    ) => invoke(command, { ...args, [key]: payload }),
+  };
+});
 vi.mock("./transport", () => host);
 
 let assetsRoot: string;
@@ -97,7 +107,7 @@ describe("saveImage", () => {
     const call = host.invoke.mock.calls.find(
       ([command]) => command === "write_binary",
     );
-    expect(call?.[1]?.data).toEqual([137, 80, 0, 255]);
+    expect(call?.[1]?.data).toEqual(new Uint8Array([137, 80, 0, 255]));
   });
 
   it("wraps a target with white space in angle brackets", async () => {

@@ -4,7 +4,7 @@
  * saved document, `Unsaved/<tab title>` for an untitled one.
  */
 import { baseName, joinPath, parentDir } from "./paths";
-import { invoke } from "./transport";
+import { invoke, invokeWithPayload } from "./transport";
 
 const UNSAFE_NAME_RUN = /[<>:"/\\|?*\u0000-\u001f]+/g;
 
@@ -94,7 +94,7 @@ export async function saveImage(
     storedImageName(file),
   );
   const bytes = new Uint8Array(await file.arrayBuffer());
-  await invoke<null>("write_binary", { path, data: Array.from(bytes) });
+  await invokeWithPayload<null>("write_binary", { path }, "data", bytes);
   const target = path.replace(/\\/g, "/");
   // Markdown only allows white space in a link target inside angle brackets.
   return /\s/.test(target) ? `<${target}>` : target;

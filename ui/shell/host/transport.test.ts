@@ -91,7 +91,13 @@ describe("invoke", () => {
   });
 
   it.each([
-    ["a JSON value", new Response('{"a":[1,"x"]}'), { a: [1, "x"] }],
+    [
+      "a JSON value",
+      new Response('{"a":[1,"x"]}', {
+        headers: { "Content-Type": "application/json" },
+      }),
+      { a: [1, "x"] },
+    ],
     [
       "null",
       new Response("null", { headers: { "Content-Type": "application/json" } }),
@@ -110,6 +116,13 @@ describe("invoke", () => {
         headers: { "Content-Type": "application/octet-stream" },
       }),
       new Uint8Array(0),
+    ],
+    [
+      "a text reply, unescaped",
+      new Response('# "Notes"\n', {
+        headers: { "Content-Type": "text/plain; charset=utf-8" },
+      }),
+      '# "Notes"\n',
     ],
   ])("resolves with %s", async (_name, response, expected) => {
     answer(response);
@@ -136,6 +149,31 @@ describe("invoke", () => {
     await expect(transport.invoke("read_text", { path: "/x" })).rejects.toBe(
       reason,
     );
+  });
+});
+
+describe("invokeWithPayload", () => {
+  it("frames the arguments and sends the payload as raw bytes", async () => {
+    const fetchMock = answer(new Response("null"));
+    await transport.invokeWithPayload(
+      "write_text",
+      { path: "/n.md" },
+      "content",
+      "é",
+    );
+    const [url, init] = fetchMock.mock.calls[0] as unknown as [
+      string,
+      RequestInit,
+    ];
+    expect(url).toBe("/__ipc/write_text");
+    expect(init.headers).toMatchObject({
+      "Content-Type": "application/x-quillory-frame",
+    });
+    const body = init.body as Uint8Array;
+    const length = new DataView(body.buffer).getUint32(0, true);
+    const head = new TextDecoder().decode(body.subarray(4, 4 + length));
+    expect(JSON.parse(head)).toEqual({ path: "/n.md", $payload: "content" });
+    expect(Array.from(body.subarray(4 + length))).toEqual([0xc3, 0xa9]);
   });
 });
 

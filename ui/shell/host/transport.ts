@@ -58,7 +58,6 @@ export const connection: Connection = openConnection(
 
 function requestHeaders(): Record<string, string> {
   const headers: Record<string, string> = {
-    "Content-Type": "application/json",
     "X-Quillory-Window": connection.label,
   };
   if (connection.token !== null) headers["X-Quillory-Token"] = connection.token;
@@ -71,30 +70,74 @@ function reasonOf(error: unknown): string {
   return String(error);
 }
 
+/** The content type of a request that carries one argument as raw bytes. */
+const FRAME_TYPE = "application/x-quillory-frame";
+
 /**
- * Runs a host command. Resolves with the parsed JSON reply, or a Uint8Array
- * for a binary reply; rejects with the host's error string as it came.
+ * A request body that carries `args` as JSON and the argument `key` as raw
+ * bytes after it, so that a large document or file travels without being
+ * escaped into JSON: a little-endian u32 length, the JSON object (naming the
+ * key under "$payload"), then the bytes.
  */
-export async function invoke<T>(
+export function frame(
+  args: object,
+  key: string,
+  payload: string | Uint8Array,
+): Uint8Array<ArrayBuffer> {
+  const encoder = new TextEncoder();
+  const head = encoder.encode(JSON.stringify({ ...args, $payload: key }));
+  const bytes = typeof payload === "string" ? encoder.encode(payload) : payload;
+  const body = new Uint8Array(4 + head.length + bytes.length);
+  new DataView(body.buffer).setUint32(0, head.length, true);
+  body.set(head, 4);
+  body.set(bytes, 4 + head.length);
+  return body;
+}
+
+async function send<T>(
   command: string,
-  args: object = {},
+  body: BodyInit,
+  contentType: string,
 ): Promise<T> {
   let reply: unknown;
   try {
     const response = await fetch(`/__ipc/${command}`, {
       method: "POST",
-      headers: requestHeaders(),
-      body: JSON.stringify(args),
+      headers: { ...requestHeaders(), "Content-Type": contentType },
+      body,
     });
     if (response.status !== 200) throw await response.text();
     const type = response.headers.get("Content-Type") ?? "";
-    reply = type.startsWith("application/octet-stream")
-      ? new Uint8Array(await response.arrayBuffer())
-      : JSON.parse(await response.text());
+    if (type.startsWith("application/octet-stream")) {
+      reply = new Uint8Array(await response.arrayBuffer());
+    } else if (type.startsWith("text/plain")) {
+      reply = await response.text();
+    } else {
+      reply = JSON.parse(await response.text());
+    }
   } catch (error) {
     throw reasonOf(error);
   }
   return reply as T;
+}
+
+/**
+ * Runs a host command. Resolves with the parsed JSON reply, a string for a
+ * text reply, or a Uint8Array for a binary reply; rejects with the host's
+ * error string as it came.
+ */
+export function invoke<T>(command: string, args: object = {}): Promise<T> {
+  return send<T>(command, JSON.stringify(args), "application/json");
+}
+
+/** Runs a host command whose argument `key` is sent as raw bytes. */
+export function invokeWithPayload<T>(
+  command: string,
+  args: object,
+  key: string,
+  payload: string | Uint8Array,
+): Promise<T> {
+  return send<T>(command, frame(args, key, payload), FRAME_TYPE);
 }
 
 /** A URL under which the page can load the local file at `path`. */

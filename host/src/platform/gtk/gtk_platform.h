@@ -30,6 +30,12 @@ class GtkPlatform final : public Platform, public EventSink {
   // its page reports ready (or after a short grace period).
   void open_window(const std::string& label);
 
+  // Lets a WebDriver session (WebKitWebDriver, which starts the program with
+  // --automation) drive the main window's page. Off unless asked for: views
+  // made from then on are marked as controlled by automation.
+  void enable_automation();
+  bool automation_enabled() const { return automation_; }
+
   // Platform
   void window_ready(const std::string& window) override;
   void minimize(const std::string& window) override;
@@ -49,6 +55,7 @@ class GtkPlatform final : public Platform, public EventSink {
   void open_path(const std::string& path) override;
   void open_url(const std::string& url) override;
   void reveal_path(const std::string& path) override;
+  void print_to_pdf(const std::string& window, const PdfPrint& print, Answer done) override;
 
   // EventSink
   void deliver(const std::string& window, const std::string& event, const Json& payload) override;
@@ -64,6 +71,8 @@ class GtkPlatform final : public Platform, public EventSink {
 
  private:
   HostWindow& window(const std::string& label);
+  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession*, gpointer self);
+  static WebKitWebView* on_automation_view_requested(WebKitAutomationSession*, gpointer self);
   GtkWindow* parent_for(const std::string& label);
   void theme_changed();
 
@@ -73,6 +82,7 @@ class GtkPlatform final : public Platform, public EventSink {
   EventHub* events_ = nullptr;
   std::map<std::string, std::unique_ptr<HostWindow>> windows_;
   std::string last_theme_;
+  bool automation_ = false;
 };
 
 }  // namespace quillory

@@ -48,7 +48,8 @@ HostWindow::HostWindow(GtkPlatform& platform, WebKitWebContext* context, std::st
       "javascript-can-open-windows-automatically", FALSE,
       "enable-back-forward-navigation-gestures", FALSE, nullptr);
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings",
-                                       settings, nullptr));
+                                       settings, "is-controlled-by-automation",
+                                       platform_.automation_enabled(), nullptr));
   g_object_unref(settings);
   g_object_set_data_full(G_OBJECT(view_), "quillory-label", g_strdup(label_.c_str()), g_free);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
@@ -62,6 +63,10 @@ HostWindow::HostWindow(GtkPlatform& platform, WebKitWebContext* context, std::st
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "context-menu", G_CALLBACK(on_context_menu), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+  // A WebDriver session ends by closing its browsing context.
+  if (platform_.automation_enabled()) {
+    g_signal_connect_swapped(view_, "close", G_CALLBACK(gtk_widget_destroy), window_);
+  }
 
   restore_state();
   gtk_widget_show(GTK_WIDGET(view_));

@@ -46,33 +46,20 @@ std::optional<std::string> read_body(WebKitURISchemeRequest* request) {
   GObjectPtr<GInputStream> stream(webkit_uri_scheme_request_get_http_body(request));
   std::string body;
   if (!stream) return body;
-  char chunk[64 * 1024];
+  // Large pieces: a document of many megabytes arrives in few reads.
+  constexpr std::size_t kPiece = std::size_t{4} << 20;
   for (;;) {
-    gssize n = g_input_stream_read(stream.get(), chunk, sizeof chunk, nullptr, nullptr);
-    if (n < 0) return std::nullopt;
-    if (n == 0) return body;
-    if (body.size() + static_cast<std::size_t>(n) > kMaxRequestBytes) return std::nullopt;
-    body.append(chunk, static_cast<std::size_t>(n));
+    std::size_t used = body.size();
+    if (used + kPiece > kMaxRequestBytes + kPiece) return std::nullopt;
+    body.resize(used + kPiece);
+    gsize n = 0;
+    if (!g_input_stream_read_all(stream.get(), body.data() + used, kPiece, &n, nullptr, nullptr)) {
+      return std::nullopt;
+    }
+    body.resize(used + n);
+    if (body.size() > kMaxRequestBytes) return std::nullopt;
+    if (n < kPiece) return body;
   }
-}
-
-WebResponse reply_to_response(Reply reply) {
-  WebResponse r;
-  r.headers = {{"Cache-Control", "no-store"}};
-  if (reply.is_error()) {
-    r.status = 400;
-    r.content_type = "text/plain; charset=utf-8";
-    const std::string& text = reply.error_text();
-    r.body.assign(text.begin(), text.end());
-  } else if (reply.is_bytes()) {
-    r.content_type = "application/octet-stream";
-    r.body = std::move(reply.raw());
-  } else {
-    r.content_type = "application/json";
-    std::string text = reply.json().dump(-1, ' ', false, Json::error_handler_t::replace);
-    r.body.assign(text.begin(), text.end());
-  }
-  return r;
 }
 
 }  // namespace
@@ -104,6 +91,9 @@ void GtkPlatform::handle_app_request(WebKitURISchemeRequest* request) {
   auto* label = static_cast<const char*>(
       g_object_get_data(G_OBJECT(webkit_uri_scheme_request_get_web_view(request)), "quillory-label"));
   auto body = read_body(request);
+  const char* type = soup_message_headers_get_content_type(
+      webkit_uri_scheme_request_get_http_headers(request), nullptr);
+  bool framed = type != nullptr && std::strcmp(type, kFrameContentType) == 0;
   if (!body) {
     finish(request, WebResponse::text(413, "The request to " + name + " is too large."));
     return;
@@ -111,9 +101,9 @@ void GtkPlatform::handle_app_request(WebKitURISchemeRequest* request) {
   // The request stays alive until the command answers on the main loop.
   GObjectPtr<WebKitURISchemeRequest> held = retain(request);
   auto shared = std::make_shared<GObjectPtr<WebKitURISchemeRequest>>(std::move(held));
-  dispatcher_->dispatch(name, std::move(*body), Call{label != nullptr ? label : ""},
+  dispatcher_->dispatch(name, Request{std::move(*body), framed}, Call{label != nullptr ? label : ""},
                         [shared](Reply reply) {
-                          finish(shared->get(), reply_to_response(std::move(reply)));
+                          finish(shared->get(), reply_response(std::move(reply)));
                         });
 }
 

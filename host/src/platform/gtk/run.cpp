@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -53,6 +54,9 @@ int run(int argc, char** argv) {
   ThreadPool pool(kPoolThreads);
   Folders folders = Folders::from_environment();
   GtkPlatform platform(folders.config, folders.data);
+  if (!args.empty() && std::find(args.begin() + 1, args.end(), "--automation") != args.end()) {
+    platform.enable_automation();
+  }
   EventHub events(platform);
   Host host{folders, {}, platform, events};
   host.states.launch_path.with([&](auto& v) { v = launch_path(args, cwd); });

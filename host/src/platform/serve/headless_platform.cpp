@@ -60,6 +60,10 @@ void HeadlessPlatform::save_dialog(const std::string&, const SaveRequest&, Answe
   done(Reply::value(next_answer()));
 }
 
+void HeadlessPlatform::print_to_pdf(const std::string&, const PdfPrint&, Answer) {
+  throw CommandError("Printing needs the desktop program: the test server has no webview.");
+}
+
 void HeadlessPlatform::deliver(const std::string& window, const std::string& event,
                                const Json& payload) {
   Json& box = outbox_[window];

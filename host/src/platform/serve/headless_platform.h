@@ -40,6 +40,7 @@ class HeadlessPlatform final : public Platform, public EventSink {
   void open_path(const std::string&) override {}
   void open_url(const std::string&) override {}
   void reveal_path(const std::string&) override {}
+  void print_to_pdf(const std::string& window, const PdfPrint& print, Answer done) override;
 
   void deliver(const std::string& window, const std::string& event, const Json& payload) override;
 

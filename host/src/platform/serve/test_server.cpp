@@ -51,21 +51,6 @@ void respond(SoupServerMessage* msg, const WebResponse& r) {
                                    reinterpret_cast<const char*>(r.body.data()), r.body.size());
 }
 
-WebResponse to_response(Reply reply) {
-  if (reply.is_error()) return WebResponse::text(400, reply.error_text());
-  WebResponse r;
-  r.headers = {{"Cache-Control", "no-store"}};
-  if (reply.is_bytes()) {
-    r.content_type = "application/octet-stream";
-    r.body = std::move(reply.raw());
-  } else {
-    r.content_type = "application/json";
-    std::string text = reply.json().dump(-1, ' ', false, Json::error_handler_t::replace);
-    r.body.assign(text.begin(), text.end());
-  }
-  return r;
-}
-
 std::string request_body(SoupServerMessage* msg) {
   SoupMessageBody* body = soup_server_message_get_request_body(msg);
   GBytes* bytes = soup_message_body_flatten(body);
@@ -118,9 +103,11 @@ void handle(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable* q
   if (g_str_has_prefix(path, "/__ipc/")) {
     soup_server_message_pause(msg);
     g_object_ref(msg);
-    s->dispatcher->dispatch(path + std::strlen("/__ipc/"), request_body(msg), Call{window},
+    const char* type = soup_message_headers_get_content_type(in, nullptr);
+    bool framed = type != nullptr && std::strcmp(type, kFrameContentType) == 0;
+    s->dispatcher->dispatch(path + std::strlen("/__ipc/"), Request{request_body(msg), framed}, Call{window},
                             [msg](Reply reply) {
-                              respond(msg, to_response(std::move(reply)));
+                              respond(msg, reply_response(std::move(reply)));
                               soup_server_message_unpause(msg);
                               g_object_unref(msg);
                             });
@@ -133,19 +120,19 @@ void handle(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable* q
     if (body.contains("target") && body["target"].is_string()) target = body["target"].get<std::string>();
     s->host->events.emit(body["event"].get<std::string>(), body.value("payload", Json()), target,
                          body.value("keep", false));
-    return respond(msg, to_response(Reply::value(nullptr)));
+    return respond(msg, reply_response(Reply::value(nullptr)));
   }
   if (std::strcmp(path, "/__test/second-launch") == 0 && body.is_object()) {
     Handover h{body.value("cwd", std::string()), body.value("argv", std::vector<std::string>{})};
     handle_second_launch(*s->host, h);
-    return respond(msg, to_response(Reply::value(nullptr)));
+    return respond(msg, reply_response(Reply::value(nullptr)));
   }
   if (std::strcmp(path, "/__test/dialog-answers") == 0 && body.is_array()) {
     s->platform->queue_dialog_answers(body);
-    return respond(msg, to_response(Reply::value(nullptr)));
+    return respond(msg, reply_response(Reply::value(nullptr)));
   }
   if (std::strcmp(path, "/__test/ready") == 0) {
-    return respond(msg, to_response(Reply::value(s->platform->ready(window))));
+    return respond(msg, reply_response(Reply::value(s->platform->ready(window))));
   }
   respond(msg, WebResponse::text(404, "Not found"));
 }

@@ -1,0 +1,127 @@
+#!/usr/bin/env node
+// File commands through the real command channel, from a page in Chromium
+// against the host's test server: read_text, write_text, read_binary and
+// write_binary of a 1 MiB and a 64 MiB file, each as a ratio to `cp` of the
+// same file in the same run (median of 5). Needs `npm ci` in ui/ and a built
+// host. Usage: node bench/files/run.mjs
+
+import { spawn, spawnSync } from "node:child_process";
+import { randomBytes } from "node:crypto";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { createInterface } from "node:readline";
+
+const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
+const { chromium } = createRequire(path.join(ROOT, "ui/package.json"))("playwright-core");
+const RUNS = 5;
+const SIZES = [
+  ["1 MiB", 1 << 20],
+  ["64 MiB", 64 << 20],
+];
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+async function startServer(work) {
+  const token = randomBytes(16).toString("hex");
+  const child = spawn(path.join(ROOT, "host/build/quillory-test-server"), [
+    "--port", "0", "--token", token, "--config-dir", path.join(work, "c"), "--data-dir", path.join(work, "d"),
+  ]);
+  const origin = await new Promise((resolve, reject) => {
+    createInterface({ input: child.stdout }).on("line", (line) => {
+      const m = /^listening (\S+)$/.exec(line.trim());
+      if (m) resolve(m[1]);
+    });
+    child.once("exit", () => reject(new Error("test server ended")));
+  });
+  return { child, origin, token };
+}
+
+function cpTime(file, work) {
+  const times = [];
+  for (let i = 0; i < RUNS; i++) {
+    const start = process.hrtime.bigint();
+    spawnSync("cp", [file, path.join(work, "cp-copy")]);
+    times.push(Number(process.hrtime.bigint() - start) / 1e6);
+  }
+  return median(times);
+}
+
+async function main() {
+  const work = mkdtempSync(path.join(tmpdir(), "qy-bench-files-"));
+  const { child, origin, token } = await startServer(work);
+  const browser = await chromium.launch({
+    executablePath: "/usr/bin/chromium",
+    args: ["--headless", "--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+           "--disable-component-update", "--disable-sync"],
+  });
+  try {
+    const page = await browser.newPage();
+    await page.goto(`${origin}index.html#token=${token}`);
+    await page.locator(".qy-app").waitFor();
+    console.log("operation            size     quillory ms   cp ms   ratio");
+    for (const [label, size] of SIZES) {
+      const source = path.join(work, `source-${size}.md`);
+      writeFileSync(source, "x".repeat(size));
+      const cp = cpTime(source, work);
+      const times = await page.evaluate(
+        async ({ token, size, runs, dir }) => {
+          const text = "x".repeat(size);
+          const bytes = new Uint8Array(size).fill(120);
+          const frame = (args, key, payload) => {
+            const head = new TextEncoder().encode(JSON.stringify({ ...args, $payload: key }));
+            const data = typeof payload === "string" ? new TextEncoder().encode(payload) : payload;
+            const body = new Uint8Array(4 + head.length + data.length);
+            new DataView(body.buffer).setUint32(0, head.length, true);
+            body.set(head, 4);
+            body.set(data, 4 + head.length);
+            return body;
+          };
+          const call = async (command, body, type, read) => {
+            const r = await fetch(`/__ipc/${command}`, {
+              method: "POST",
+              headers: { "Content-Type": type, "X-Quillory-Token": token },
+              body,
+            });
+            if (r.status !== 200) throw new Error(await r.text());
+            return read(r);
+          };
+          const target = `${dir}/page-${size}.md`;
+          const ops = {
+            write_text: () => call("write_text", frame({ path: target }, "content", text), "application/x-quillory-frame", (r) => r.text()),
+            read_text: () => call("read_text", JSON.stringify({ path: target }), "application/json", (r) => r.text()),
+            write_binary: () => call("write_binary", frame({ path: target }, "data", bytes), "application/x-quillory-frame", (r) => r.text()),
+            read_binary: () => call("read_binary", JSON.stringify({ path: target }), "application/json", (r) => r.arrayBuffer()),
+          };
+          const out = {};
+          for (const [name, op] of Object.entries(ops)) {
+            const samples = [];
+            for (let i = 0; i < runs; i++) {
+              const start = performance.now();
+              await op();
+              samples.push(performance.now() - start);
+            }
+            samples.sort((a, b) => a - b);
+            out[name] = samples[Math.floor(runs / 2)];
+          }
+          return out;
+        },
+        { token, size, runs: RUNS, dir: work },
+      );
+      for (const [name, ms] of Object.entries(times)) {
+        console.log(`${name.padEnd(20)} ${label.padEnd(8)} ${ms.toFixed(1).padStart(11)} ${cp.toFixed(1).padStart(7)} ${(ms / cp).toFixed(2).padStart(7)}`);
+      }
+    }
+  } finally {
+    await browser.close();
+    child.kill();
+    rmSync(work, { recursive: true, force: true });
+  }
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});

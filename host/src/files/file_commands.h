@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quillory {
+
+// Whole-file reads are capped so an accidentally opened huge file cannot
+// exhaust memory: exactly this many bytes may be read, one more is refused.
+constexpr std::uint64_t kMaxReadBytes = std::uint64_t{64} << 20;
+
+// The document UI's access to files. Every function checks its paths and
+// throws CommandError with the exact error texts the UI shows.
+std::string read_text(const std::string& path);
+std::vector<std::uint8_t> read_binary(const std::string& path);
+void write_text(const std::string& path, const std::string& content);
+void write_binary(const std::string& path, const std::vector<std::uint8_t>& data);
+bool path_exists(const std::string& path);
+void ensure_dir(const std::string& path);
+std::vector<std::string> list_dir(const std::string& path);
+
+struct MovedFile {
+  std::string from;
+  std::string to;
+};
+std::vector<MovedFile> move_dir_files(const std::string& from, const std::string& to);
+
+std::string rename_file(const std::string& path, const std::string& name);
+
+// "win:<device, 16 hex digits>:<file id, 32 hex digits>" for a regular file,
+// read from metadata without opening it; nothing on any failure.
+std::optional<std::string> file_identity(const std::string& path);
+
+// "assets" beside the executable when it can be written there, else in
+// the per-user data folder.
+std::string assets_root(const std::string& executable_folder, const std::string& data_folder);
+
+// The folder holding the running executable, if it can be read.
+std::optional<std::string> executable_folder();
+
+// The rules for a bare file name: empty when acceptable, else the message.
+std::string file_name_problem(const std::string& name);
+
+}  // namespace quillory
