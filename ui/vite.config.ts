@@ -12,7 +12,12 @@ export default defineConfig({
   },
   test: {
     environment: "jsdom",
-    include: ["shell/**/*.test.{ts,tsx}", "editor/**/*.test.{ts,tsx}"],
+    include: [
+      "shell/**/*.test.{ts,tsx}",
+      "editor/**/*.test.{ts,tsx}",
+      "settings/**/*.test.{ts,tsx}",
+      "ink/**/*.test.{ts,tsx}",
+    ],
     setupFiles: ["vitest.setup.ts"],
     restoreMocks: true,
   },

@@ -171,9 +171,10 @@ describe("document UI on the host's test server", { timeout: 120_000 }, () => {
       { "X-Quillory-Token": server.token },
     );
     assert.equal(sent.status, 200);
-    assert.equal(
+    // The file does not exist: the host's error follows the path.
+    assert.match(
       (await failure).text(),
-      "Failed to open /tmp/quillory-e2e/plan.md Opening documents is not available yet",
+      /^Failed to open \/tmp\/quillory-e2e\/plan\.md \S/,
     );
     await page.close();
   });

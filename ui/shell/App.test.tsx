@@ -52,21 +52,62 @@ describe("application root", () => {
     expect(commands("window_ready")).toHaveLength(1);
   });
 
-  it("opens the file of a later launch in its own store", async () => {
-    const errors = vi.spyOn(console, "error").mockImplementation(() => {});
+  it.each([
+    [
+      "a later launch",
+      "quillory:open-file",
+      "/home/me/plan.md",
+      ["Untitled-1", "plan.md"],
+    ],
+    [
+      "a drop, keeping only documents",
+      "quillory:drag-drop",
+      {
+        paths: ["/home/me/a.txt", "/home/me/b.png", "/home/me/c.py"],
+        x: 0,
+        y: 0,
+      },
+      ["Untitled-1", "a.txt", "c.py"],
+    ],
+  ])("opens the files of %s as tabs", async (_name, event, payload, titles) => {
     await renderReadyApp();
+    host.invoke.mockImplementation(async (command) =>
+      command === "read_text" ? "# text" : null,
+    );
     expect(commands("event_listen")).toContainEqual([
       "event_listen",
-      { event: "quillory:open-file" },
+      { event },
     ]);
-    act(() =>
-      window.__quilloryEvent?.("quillory:open-file", "/home/me/plan.md"),
+    await act(async () => window.__quilloryEvent?.(event, payload));
+    await act(async () => {});
+    const shown = [...document.querySelectorAll(".qy-tab-title-text")].map(
+      (title) => title.textContent,
     );
-    expect(errors).toHaveBeenCalledWith(
-      "Failed to open",
-      "/home/me/plan.md",
-      "Opening documents is not available yet",
+    expect(shown).toEqual(titles);
+    expect(document.querySelector(".qy-tab.active")?.textContent).toContain(
+      titles[titles.length - 1],
     );
+  });
+
+  it("adopts a handed-over tab in place of the empty untitled tab", async () => {
+    await renderReadyApp();
+    const tab = {
+      id: "t1_1",
+      path: null,
+      title: "Draft",
+      content: "moved",
+      savedContent: "",
+      inkRev: 0,
+      savedInkRev: 0,
+      format: "md",
+      sourceMode: false,
+    };
+    act(() => window.__quilloryEvent?.("quillory:adopt-tab", { tab, x: 0 }));
+    const tabs = useDocumentStore.getState().tabs;
+    expect(tabs.map((open) => [open.title, open.content])).toEqual([
+      ["Draft", "moved"],
+    ]);
+    expect(tabs[0]?.id).not.toBe("t1_1");
   });
 
   it("closes the window when the host asks", async () => {

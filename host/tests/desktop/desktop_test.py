@@ -136,8 +136,8 @@ class DesktopTest(unittest.TestCase):
         self.assertEqual(second.returncode, 0, second.stderr)
         expected = json.dumps(os.path.join(work, "note.md"))
         app.wait_for(r"event quillory:open-file -> main " + re.escape(expected))
-        # The page's handler received it and asked the store to open it.
-        app.wait_for(r"Failed to open.*" + re.escape(os.path.join(work, "note.md")))
+        # The page's handler received it and read the file.
+        app.wait_for(r"command read_text main")
 
         # A second launch without a file only focuses; nothing is broadcast.
         subprocess.run([QUILLORY], env=self.env, timeout=30, check=True)

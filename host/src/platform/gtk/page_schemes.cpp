@@ -98,6 +98,7 @@ void GtkPlatform::handle_app_request(WebKitURISchemeRequest* request) {
     finish(request, WebResponse::text(413, "The request to " + name + " is too large."));
     return;
   }
+  trace("command " + name + " " + (label != nullptr ? label : ""));
   // The request stays alive until the command answers on the main loop.
   GObjectPtr<WebKitURISchemeRequest> held = retain(request);
   auto shared = std::make_shared<GObjectPtr<WebKitURISchemeRequest>>(std::move(held));

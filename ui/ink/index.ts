@@ -1,0 +1,24 @@
+/** The ink module: records, history, written forms, geometry and drawing. */
+export * from "./types";
+export * from "./model";
+export * from "./parse";
+export * from "./serialize";
+export * from "./geometry";
+export * from "./history";
+export { draw, type PathRecord } from "./draw";
+export { strokePath, type StrokePath, type StrokeStyle } from "./penStyles";
+export {
+  chunkedStrokePath,
+  newChunkCache,
+  type ChunkCache,
+  type ChunkedPath,
+} from "./chunks";
+export {
+  adaptColor,
+  paintItem,
+  pictureFor,
+  type InkAdaptation,
+  type PagedGeometry,
+} from "./paint";
+export { WetInk, type WetLayer } from "./wetInk";
+export * from "./sessionInkFiles";

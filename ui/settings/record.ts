@@ -1,0 +1,89 @@
+/** Building and changing the settings record. */
+import { DEFAULT_ACCENT, DEFAULT_SETTINGS, type Settings } from "./defaults";
+import { conform, OPTIONAL_KEYS, SETTING_RULES } from "./rules";
+
+/** A settings change: known keys with their types, unknown keys kept as they come. */
+export type SettingsPatch = Partial<Settings> &
+  Readonly<Record<string, unknown>>;
+
+/** Keys whose change needs every editor rebuilt with new options. */
+const EDITOR_KEYS: readonly string[] = [
+  "spellcheck",
+  "autoQuotes",
+  "autoBrackets",
+  "autoMarkdown",
+  "autoPairAfterText",
+  "indentation",
+];
+
+/** Keys of older versions that are dropped from a loaded record. */
+const OBSOLETE_KEYS: readonly string[] = [
+  "imageStrategy",
+  "imageFolderName",
+  "aiEnabled",
+  "aiProvider",
+  "aiApiKey",
+  "aiModel",
+  "aiBaseUrl",
+];
+
+/** An accent that older versions stored as their default. */
+const OLD_DEFAULT_ACCENT = "#3574f0";
+
+/** A finite number rounded into 1 to 120; anything else is the default 5. */
+export function clampAutosaveMinutes(value: unknown): number {
+  if (typeof value !== "number" || !Number.isFinite(value))
+    return DEFAULT_SETTINGS.autosaveMinutes;
+  return Math.min(120, Math.max(1, Math.round(value)));
+}
+
+function isRuled(key: string): key is keyof Settings {
+  return Object.hasOwn(SETTING_RULES, key);
+}
+
+/** Merges a change into the record, each known key held to its rule. */
+export function mergeSettings(
+  current: Settings,
+  patch: SettingsPatch,
+): Settings {
+  const next: Record<string, unknown> = { ...current };
+  for (const [key, value] of Object.entries(patch)) {
+    if (key === "autosaveMinutes") {
+      next[key] = clampAutosaveMinutes(value);
+    } else if (!isRuled(key)) {
+      next[key] = value;
+    } else if (value === undefined && OPTIONAL_KEYS.has(key)) {
+      delete next[key];
+    } else {
+      const allowed = conform(SETTING_RULES[key], value);
+      if (allowed !== undefined) next[key] = allowed;
+    }
+  }
+  return next as unknown as Settings;
+}
+
+/** True when the change names a key that needs the editors rebuilt. */
+export function changesEditors(patch: SettingsPatch): boolean {
+  return EDITOR_KEYS.some((key) => Object.hasOwn(patch, key));
+}
+
+/**
+ * The record at start: the defaults overlaid with a saved record. Saved
+ * values are taken as they are (readers fall back on values they cannot use);
+ * only the accent of older versions and the autosave interval are repaired.
+ */
+export function loadSettings(saved: unknown): Settings {
+  const record: Record<string, unknown> = { ...DEFAULT_SETTINGS };
+  if (typeof saved === "object" && saved !== null && !Array.isArray(saved)) {
+    Object.assign(record, saved);
+  }
+  for (const key of OBSOLETE_KEYS) delete record[key];
+  if (
+    typeof record.accent === "string" &&
+    record.accent.toLowerCase() === OLD_DEFAULT_ACCENT
+  ) {
+    record.accent = DEFAULT_ACCENT;
+  }
+  record.autosaveMinutes = clampAutosaveMinutes(record.autosaveMinutes);
+  return record as unknown as Settings;
+}

@@ -1,0 +1,151 @@
+/**
+ * Changes of the strip and the split view as pure functions of the state:
+ * each returns the changed keys, or null when nothing changes.
+ */
+import { pathsEqual, untitledTitle } from "./fileNames";
+import {
+  createTab,
+  isDirty,
+  isEmptyUntitled,
+  newTabId,
+  type TabRecord,
+} from "./tabRecord";
+
+export const MAX_PANES = 3;
+
+export interface StripState {
+  readonly tabs: readonly TabRecord[];
+  readonly activeId: string | null;
+  readonly panes: readonly string[];
+  readonly paneSizes: readonly number[];
+}
+
+export type StripPatch = Partial<StripState>;
+
+export interface ClosePlan {
+  readonly patch: StripPatch;
+  /** Where the next active tab lies; null when the closed tab was not active. */
+  readonly slideFrom: "left" | "right" | null;
+}
+
+export function closeTabPlan(state: StripState, id: string): ClosePlan | null {
+  const index = state.tabs.findIndex((tab) => tab.id === id);
+  if (index < 0) return null;
+  const rest = state.tabs.filter((tab) => tab.id !== id);
+  if (rest.length === 0) {
+    const fresh = createTab({ title: untitledTitle([]) });
+    return { patch: { tabs: [fresh], activeId: fresh.id }, slideFrom: "right" };
+  }
+  if (state.activeId !== id) return { patch: { tabs: rest }, slideFrom: null };
+  // The right neighbour takes the closed tab's place, else the left one.
+  const next = rest[index] ?? rest[index - 1] ?? rest[0];
+  const nextIndex = state.tabs.findIndex((tab) => tab.id === next?.id);
+  return {
+    patch: { tabs: rest, activeId: next?.id ?? null },
+    slideFrom: nextIndex < index ? "left" : "right",
+  };
+}
+
+export function moveTabPatch(
+  state: StripState,
+  id: string,
+  targetId: string,
+): StripPatch | null {
+  const from = state.tabs.findIndex((tab) => tab.id === id);
+  const to = state.tabs.findIndex((tab) => tab.id === targetId);
+  if (from < 0 || to < 0 || from === to) return null;
+  const tabs = [...state.tabs];
+  const [moved] = tabs.splice(from, 1);
+  if (!moved) return null;
+  tabs.splice(to, 0, moved);
+  return { tabs };
+}
+
+/** Takes in a tab handed over from another window. */
+export function adoptTabPatch(
+  state: StripState,
+  incoming: TabRecord,
+  index?: number,
+): StripPatch {
+  if (incoming.path !== null && !isDirty(incoming)) {
+    const open = state.tabs.find(
+      (tab) => tab.path !== null && pathsEqual(tab.path, incoming.path ?? ""),
+    );
+    if (open) return { activeId: open.id };
+  }
+  const tab: TabRecord = { ...incoming, id: newTabId() };
+  const only = state.tabs.length === 1 ? state.tabs[0] : undefined;
+  if (only && isEmptyUntitled(only)) return { tabs: [tab], activeId: tab.id };
+  const at = Math.min(
+    Math.max(0, Math.trunc(index ?? state.tabs.length)),
+    state.tabs.length,
+  );
+  const tabs = [...state.tabs];
+  tabs.splice(at, 0, tab);
+  return { tabs, activeId: tab.id };
+}
+
+/** The tabs that split decisions start from. */
+export function currentPaneSet(state: StripState): readonly string[] {
+  const active = state.tabs.find((tab) => tab.id === state.activeId);
+  if (!active || active.format === "pdfbuild") return [];
+  if (state.panes.length >= 2 && state.panes.includes(active.id))
+    return state.panes;
+  return [active.id];
+}
+
+export function canSplitIn(state: StripState, id: string): boolean {
+  const set = currentPaneSet(state);
+  const tab = state.tabs.find((candidate) => candidate.id === id);
+  return (
+    set.length > 0 &&
+    set.length < MAX_PANES &&
+    !set.includes(id) &&
+    tab !== undefined &&
+    tab.format !== "pdfbuild"
+  );
+}
+
+export function splitTabPatch(
+  state: StripState,
+  id: string,
+  index: number,
+): StripPatch | null {
+  if (!canSplitIn(state, id)) return null;
+  const panes = [...currentPaneSet(state)];
+  panes.splice(Math.min(Math.max(0, Math.trunc(index)), panes.length), 0, id);
+  return { panes, paneSizes: [], activeId: id };
+}
+
+export function swapPanePatch(
+  state: StripState,
+  id: string,
+  delta: -1 | 1,
+): StripPatch | null {
+  const from = state.panes.indexOf(id);
+  const to = from + delta;
+  if (from < 0 || to < 0 || to >= state.panes.length) return null;
+  const panes = [...state.panes];
+  [panes[from], panes[to]] = [panes[to] ?? id, id];
+  let paneSizes = state.paneSizes;
+  if (paneSizes.length === panes.length) {
+    const sizes = [...paneSizes];
+    [sizes[from], sizes[to]] = [sizes[to] ?? 0, sizes[from] ?? 0];
+    paneSizes = sizes;
+  }
+  return { panes, paneSizes };
+}
+
+export function closePanePatch(
+  state: StripState,
+  id: string,
+): StripPatch | null {
+  const index = state.panes.indexOf(id);
+  if (index < 0) return null;
+  const panes = state.panes.filter((pane) => pane !== id);
+  const activeId =
+    state.activeId === id
+      ? (panes[index] ?? panes[panes.length - 1] ?? id)
+      : state.activeId;
+  return { panes, paneSizes: [], activeId };
+}
