@@ -128,7 +128,7 @@ describe("untitled tabs", () => {
     store().newTab();
     store().newTab("code", "python");
     store().newTab("txt");
-    store().newCanvasTab({});
+    store().newCanvasTab({ bg: "letter", pages: 1 });
     expect(titles()).toEqual([
       "Untitled-1",
       "Untitled-2",

@@ -30,6 +30,7 @@ import {
   openFolderDocuments,
   showMessage,
 } from "./documents/opening";
+import { createInkActions, type InkActions } from "./documents/inkActions";
 import { normaliseSplit } from "./documents/splitView";
 import {
   adoptTabPatch,
@@ -127,7 +128,7 @@ export interface DocumentActions {
   activeTab(): TabRecord | undefined;
 }
 
-export type DocumentStore = DocumentState & DocumentActions;
+export type DocumentStore = DocumentState & DocumentActions & InkActions;
 
 function initialUiFlags(): UiFlags {
   return {
@@ -193,6 +194,7 @@ export const useDocumentStore = create<DocumentStore>()(
     };
 
     return {
+      ...createInkActions(get, set),
       tabs: [],
       activeId: null,
       panes: [],

@@ -1,13 +1,11 @@
 /** The record of one open document and the rules read off it. */
-import type { InkHistory } from "../../ink/types";
+import type { CanvasSpec, InkHistory } from "../../ink/types";
 
 export type DocFormat = "md" | "txt" | "code" | "canvas" | "pdfbuild";
 
 /** Background, pages and options of a canvas; its owner defines the rest of its shape. */
-export interface CanvasDescription {
-  readonly inkAdapt?: boolean;
-  readonly [key: string]: unknown;
-}
+/** The paper of a canvas tab: background, pages and its PDF, if any. */
+export type CanvasDescription = CanvasSpec;
 
 export interface TabRecord {
   readonly id: string;
