@@ -124,6 +124,7 @@ class DesktopTest(unittest.TestCase):
         self.assertIn("frame-ancestors 'none'", page)
         _, size = self.main_window_geometry()
         self.assertEqual(size, (1100, 760))
+        time.sleep(1.0)  # the window maps with the ready report; let it paint first
         subprocess.run(["import", "-window", "root", os.path.join(ARTIFACTS, "desktop-booted.png")],
                        env=self.env, timeout=30)
 
