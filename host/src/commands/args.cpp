@@ -65,11 +65,14 @@ void Args::invalid(std::string_view key, std::string_view what) const {
                      std::string(what));
 }
 
+std::optional<std::string_view> Args::payload(std::string_view key, bool text) const {
+  if (!is_payload(key)) return std::nullopt;
+  if (text && !is_valid_utf8(payload_->bytes)) invalid(key, "invalid unicode in the text payload");
+  return payload_->bytes;
+}
+
 std::string Args::string(std::string_view key) const {
-  if (is_payload(key)) {
-    if (!is_valid_utf8(payload_->bytes)) invalid(key, "invalid unicode in the text payload");
-    return std::string(payload_->bytes);
-  }
+  if (auto raw = payload(key, true)) return std::string(*raw);
   const Json& v = required(key);
   if (!v.is_string()) invalid(key, unexpected(v, "a string"));
   return v.get<std::string>();

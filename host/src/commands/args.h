@@ -31,6 +31,10 @@ class Args {
   std::optional<bool> optional_boolean(std::string_view key) const;
   std::vector<std::string> string_list(std::string_view key) const;
   Bytes byte_list(std::string_view key) const;
+  // The raw bytes of an argument sent as the request's payload, read in
+  // place; nothing when the argument came inside the JSON object. With
+  // `text`, the bytes must be valid UTF-8.
+  std::optional<std::string_view> payload(std::string_view key, bool text) const;
   // Any JSON value; null when the key is absent.
   const Json& value(std::string_view key) const;
   bool has(std::string_view key) const;

@@ -53,13 +53,21 @@ void register_host_commands(Dispatcher& d, Host& host) {
   d.add("read_binary", Lane::File, [](const Args& a, const Call&) {
     return Reply::bytes(read_binary(a.string("path")));
   });
+  // A large document arrives as the request's payload and is written in place.
   d.add("write_text", Lane::File, [](const Args& a, const Call&) {
-    write_text(a.string("path"), a.string("content"));
+    std::string path = a.string("path");
+    if (auto raw = a.payload("content", true)) write_text(path, *raw);
+    else write_text(path, a.string("content"));
     return null_reply();
   });
   d.add("write_binary", Lane::File, [](const Args& a, const Call&) {
     std::string path = a.string("path");
-    write_binary(path, a.byte_list("data"));
+    if (auto raw = a.payload("data", false)) {
+      write_binary(path, *raw);
+    } else {
+      Bytes data = a.byte_list("data");
+      write_binary(path, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+    }
     return null_reply();
   });
   d.add("path_exists", Lane::File, [](const Args& a, const Call&) {

@@ -149,13 +149,12 @@ std::vector<std::uint8_t> read_binary(const std::string& path) {
   return read_file<std::vector<std::uint8_t>>(path);
 }
 
-void write_text(const std::string& path, const std::string& content) {
+void write_text(const std::string& path, std::string_view content) {
   SafeWrite{SafeWrite::Mode::Text}(path, content);
 }
 
-void write_binary(const std::string& path, const std::vector<std::uint8_t>& data) {
-  SafeWrite{SafeWrite::Mode::Binary}(
-      path, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+void write_binary(const std::string& path, std::string_view data) {
+  SafeWrite{SafeWrite::Mode::Binary}(path, data);
 }
 
 bool path_exists(const std::string& path) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -16,8 +17,8 @@ constexpr std::uint64_t kMaxReadBytes = std::uint64_t{64} << 20;
 // throws CommandError with the exact error texts the UI shows.
 std::string read_text(const std::string& path);
 std::vector<std::uint8_t> read_binary(const std::string& path);
-void write_text(const std::string& path, const std::string& content);
-void write_binary(const std::string& path, const std::vector<std::uint8_t>& data);
+void write_text(const std::string& path, std::string_view content);
+void write_binary(const std::string& path, std::string_view data);
 bool path_exists(const std::string& path);
 void ensure_dir(const std::string& path);
 std::vector<std::string> list_dir(const std::string& path);

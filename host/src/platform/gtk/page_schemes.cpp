@@ -46,19 +46,24 @@ std::optional<std::string> read_body(WebKitURISchemeRequest* request) {
   GObjectPtr<GInputStream> stream(webkit_uri_scheme_request_get_http_body(request));
   std::string body;
   if (!stream) return body;
-  // Large pieces: a document of many megabytes arrives in few reads.
-  constexpr std::size_t kPiece = std::size_t{4} << 20;
+  goffset announced = soup_message_headers_get_content_length(
+      webkit_uri_scheme_request_get_http_headers(request));
+  // Large pieces: a document of many megabytes arrives in few reads, and in
+  // one when its length was announced (one byte more shows the end).
+  std::size_t piece = std::size_t{4} << 20;
+  if (announced > 0 && static_cast<std::size_t>(announced) <= kMaxRequestBytes) {
+    piece = static_cast<std::size_t>(announced) + 1;
+  }
   for (;;) {
     std::size_t used = body.size();
-    if (used + kPiece > kMaxRequestBytes + kPiece) return std::nullopt;
-    body.resize(used + kPiece);
+    body.resize(used + piece);
     gsize n = 0;
-    if (!g_input_stream_read_all(stream.get(), body.data() + used, kPiece, &n, nullptr, nullptr)) {
+    if (!g_input_stream_read_all(stream.get(), body.data() + used, piece, &n, nullptr, nullptr)) {
       return std::nullopt;
     }
     body.resize(used + n);
     if (body.size() > kMaxRequestBytes) return std::nullopt;
-    if (n < kPiece) return body;
+    if (n < piece) return body;
   }
 }
 
