@@ -55,7 +55,7 @@ TEST(FileCommandsTest, EveryCommandRefusesUnsafePathsAsGiven) {
         [&] { read_text(p); },
         [&] { read_binary(p); },
         [&] { write_text(p, "x"); },
-        [&] { write_binary(p, {1}); },
+        [&] { write_binary(p, "\x01"); },
         [&] { ensure_dir(p); },
         [&] { list_dir(p); },
         [&] { move_dir_files(p, "/tmp"); },
@@ -108,7 +108,7 @@ TEST(FileCommandsTest, WritesReplaceWholeFilesAndKeepWhatTheUserSet) {
   TempDir dir;
   for (auto write : std::vector<std::function<void(const std::string&, const std::string&)>>{
            [](const std::string& p, const std::string& s) { write_text(p, s); },
-           [](const std::string& p, const std::string& s) { write_binary(p, Bytes(s.begin(), s.end())); }}) {
+           [](const std::string& p, const std::string& s) { write_binary(p, s); }}) {
     std::string nested = dir / "new/deeper/note.md";
     write(nested, "first");
     EXPECT_EQ(TempDir::read(nested), "first");
@@ -145,7 +145,7 @@ TEST(FileCommandsTest, AWriteThatFailsMidWayLeavesTheOldDocument) {
       rlimit limit{4096, 4096};
       ::setrlimit(RLIMIT_FSIZE, &limit);
       std::string err = error_of([&] {
-        if (binary) write_binary(note, Bytes(big.begin(), big.end()));
+        if (binary) write_binary(note, big);
         else write_text(note, big);
       });
       return err.rfind("Failed to write " + note + ": File too large (os error 27)", 0) == 0 ? 0 : 1;
