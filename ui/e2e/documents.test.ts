@@ -266,15 +266,15 @@ describe("documents in a window", { timeout: 180_000 }, () => {
       });
     }
 
-    it("keeps the tab when saving before the close fails, by button or key 1", async () => {
+    it("keeps the tab when its Save As is cancelled, by button or key 1", async () => {
       for (const save of [
         () => page.getByRole("button", { name: "1 Save" }).click(),
         () => page.keyboard.press("1"),
       ]) {
         await askToClose("Draft save");
-        const failure = nextError(page, "Save before close failed");
+        // The host's save dialog is answered with a cancel.
+        await testRoute(page, "dialog-answers", [null]);
         await save();
-        assert.match(await failure, /Saving is not available yet/);
         await dialogGone();
         assert.ok((await titles(page)).includes("Draft save"));
         await page.getByRole("button", { name: "Close Draft save" }).click();

@@ -23,18 +23,24 @@ export interface TestServer {
   readonly configDir: string;
   readonly dataDir: string;
   stop(): Promise<void>;
+  /** Ends the process at once with SIGKILL, as a crash would; files stay. */
+  kill(): Promise<void>;
 }
 
 /** Starts a server; `extraArgs` go before the launch arguments (e.g. a body cap). */
 export async function startTestServer(
   extraArgs: readonly string[] = [],
+  options: { readonly configDir?: string } = {},
 ): Promise<TestServer> {
   const binary = path.resolve(
     UI_DIR,
     process.env.QUILLORY_TEST_SERVER ?? "../host/build/quillory-test-server",
   );
   const token = randomBytes(16).toString("hex");
-  const configDir = await mkdtemp(path.join(tmpdir(), "quillory-config-"));
+  // A given configuration folder outlives the server, as across a restart.
+  const configDir =
+    options.configDir ??
+    (await mkdtemp(path.join(tmpdir(), "quillory-config-")));
   const dataDir = await mkdtemp(path.join(tmpdir(), "quillory-data-"));
   const child = spawn(
     binary,
@@ -70,8 +76,14 @@ export async function startTestServer(
     if (child.exitCode === null && child.signalCode === null)
       child.kill("SIGTERM");
     await exited;
-    await rm(configDir, { recursive: true, force: true });
+    if (!options.configDir)
+      await rm(configDir, { recursive: true, force: true });
     await rm(dataDir, { recursive: true, force: true });
+  };
+
+  const kill = async () => {
+    child.kill("SIGKILL");
+    await exited;
   };
 
   try {
@@ -97,7 +109,7 @@ export async function startTestServer(
         ),
       );
     });
-    return { origin, token, configDir, dataDir, stop: cleanUp };
+    return { origin, token, configDir, dataDir, stop: cleanUp, kill };
   } catch (error) {
     await cleanUp();
     throw error;

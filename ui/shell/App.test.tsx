@@ -9,6 +9,7 @@ const host = vi.hoisted(() => ({
     vi.fn<
       (command: string, args?: Record<string, unknown>) => Promise<unknown>
     >(),
+  invokeWithPayload: vi.fn(async () => null),
   assetUrl: (path: string) => path,
 }));
 vi.mock("./host/transport", () => host);
@@ -112,8 +113,10 @@ describe("application root", () => {
 
   it("closes the window when the host asks", async () => {
     await renderReadyApp();
-    act(() => window.__quilloryEvent?.("quillory:close-requested", null));
-    expect(commands("window_destroy")).toHaveLength(1);
+    await act(async () => {
+      window.__quilloryEvent?.("quillory:close-requested", null);
+    });
+    await vi.waitFor(() => expect(commands("window_destroy")).toHaveLength(1));
   });
 
   it("moves the window from the bare drag region only", async () => {

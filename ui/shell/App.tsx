@@ -1,20 +1,21 @@
 /** The application root of a window. */
 import { useEffect, type MouseEvent } from "react";
 import {
-  destroyWindow,
   listen,
   listenWindow,
   startWindowDrag,
   windowReady,
 } from "./host/bridge";
 import { CloseConfirmation } from "./CloseConfirmation";
-import { runBeforeClose } from "./documents/beforeClose";
 import { openDroppedFiles } from "./documents/dropped";
 import type { TabRecord } from "./documents/tabRecord";
+import { useAutosaveTimer } from "./saving/autosaveTimer";
+import { useSession } from "./session/useSession";
 import { useDocumentStore } from "./store";
 import { TabStrip } from "./TabStrip";
 import { ToastLayer } from "./toast";
 import { useWebviewZoomPin } from "./webviewZoomPin";
+import { Workspace } from "./Workspace";
 import "../styles/app.css";
 
 function logFailure(message: string) {
@@ -44,6 +45,15 @@ function openOnCtrlO(event: KeyboardEvent) {
   }
 }
 
+/** Ctrl+S and Ctrl+Shift+S until the shortcut table takes over the keyboard. */
+function saveOnCtrlS(event: KeyboardEvent) {
+  if (!event.ctrlKey || event.altKey || event.key.toLowerCase() !== "s") return;
+  event.preventDefault();
+  const store = useDocumentStore.getState();
+  if (!event.shiftKey) void store.saveActive();
+  else if (store.activeId !== null) void store.saveTabAs(store.activeId);
+}
+
 /** The strip index for a tab dropped at `x`: before the first tab whose centre lies right of it. */
 function dropIndex(x: number): number | undefined {
   const tabs = [
@@ -71,6 +81,8 @@ function isTabRecord(value: unknown): value is TabRecord {
 export function App() {
   const ready = useDocumentStore((state) => state.ready);
   useWebviewZoomPin();
+  useSession(ready);
+  useAutosaveTimer();
 
   useEffect(() => {
     void useDocumentStore.getState().init();
@@ -94,18 +106,14 @@ export function App() {
           "The handed-over tab is not a tab record",
         );
     });
-    // Unsaved texts are not kept anywhere yet, so a close request closes the window.
-    const stopClose = listenWindow("quillory:close-requested", () => {
-      runBeforeClose(null);
-      destroyWindow().catch(logFailure("Failed to close window"));
-    });
     window.addEventListener("keydown", openOnCtrlO);
+    window.addEventListener("keydown", saveOnCtrlS);
     return () => {
       stopOpenFile();
       stopDrop();
       stopAdopt();
-      stopClose();
       window.removeEventListener("keydown", openOnCtrlO);
+      window.removeEventListener("keydown", saveOnCtrlS);
     };
   }, [ready]);
 
@@ -115,7 +123,7 @@ export function App() {
       <div className="qy-drag-region" onMouseDown={dragWindow}>
         <TabStrip />
       </div>
-      <main className="qy-doc-surface" />
+      <Workspace />
       <CloseConfirmation />
       <ToastLayer />
     </div>

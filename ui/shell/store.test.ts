@@ -112,7 +112,12 @@ describe("starting", () => {
   it("reaches the ready state when the launch path cannot be read", async () => {
     const errors = vi.spyOn(console, "error").mockImplementation(() => {});
     useDocumentStore.setState(initialState, true);
-    host.invoke.mockRejectedValueOnce("channel closed");
+    const answer = host.invoke.getMockImplementation()!;
+    host.invoke.mockImplementation((command, args) =>
+      command === "take_launch_path"
+        ? Promise.reject("channel closed")
+        : answer(command, args),
+    );
     await store().init();
     expect(store().ready).toBe(true);
     expect(titles()).toEqual(["Untitled-1"]);
@@ -465,16 +470,6 @@ describe("document changes", () => {
   });
 
   it.each([
-    [
-      "saveTab",
-      () => store().saveTab(store().activeId!),
-      "Saving is not available yet",
-    ],
-    [
-      "renameTab",
-      () => store().renameTab(store().activeId!, "x.md"),
-      "Renaming is not available yet",
-    ],
     [
       "openBuiltPdf",
       () => store().openBuiltPdf(new Uint8Array(), "Built"),

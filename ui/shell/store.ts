@@ -14,7 +14,6 @@ import {
 } from "../settings/localPrefs";
 import {
   changesEditors,
-  loadSettings,
   mergeSettings,
   type SettingsPatch,
 } from "../settings/record";
@@ -49,8 +48,12 @@ import {
   type TabRecord,
 } from "./documents/tabRecord";
 import { CODE_LANGUAGES, findCodeLanguage } from "../editor/codeLanguages";
-import { openFileDialog, takeLaunchPath } from "./host/bridge";
+import { openFileDialog } from "./host/bridge";
+import { connection } from "./host/transport";
 import { baseName } from "./host/paths";
+import { createSavingActions } from "./saving/actions";
+import { nameForLanguage } from "./saving/proposals";
+import { initWindow } from "./session/init";
 
 export interface UiFlags {
   readonly ribbonCollapsed: boolean;
@@ -178,20 +181,12 @@ function replaceTab(
   return changed ? next : tabs;
 }
 
-/** The name wanted for `name` in `lang`: kept if its extension fits, else given the language's first one. */
-function nameForLanguage(name: string, extensions: readonly string[]): string {
-  const dot = name.lastIndexOf(".");
-  const ext = dot > 0 ? name.slice(dot + 1).toLowerCase() : "";
-  if (extensions.includes(ext)) return name;
-  const stem = dot > 0 ? name.slice(0, dot) : name;
-  return `${stem}.${extensions[0] ?? ext}`;
-}
-
 export const useDocumentStore = create<DocumentStore>()(
   splitNormalised((set, get) => {
     const apply = (patch: StripPatch | null) => {
       if (patch) set(patch);
     };
+    const saving = createSavingActions({ get, set });
 
     return {
       ...createInkActions(get, set),
@@ -207,22 +202,8 @@ export const useDocumentStore = create<DocumentStore>()(
       ready: false,
       confirmCloseId: null,
 
-      async init() {
-        // Without a session the window starts with one empty untitled tab.
-        const first = createTab({ title: untitledTitle([]) });
-        set({
-          settings: loadSettings(null),
-          tabs: [first],
-          activeId: first.id,
-          ready: true,
-        });
-        let launchPath: string | null = null;
-        try {
-          launchPath = await takeLaunchPath();
-        } catch (error) {
-          console.error("Failed to read launch path", error);
-        }
-        if (launchPath) await get().openPaths([launchPath]);
+      init() {
+        return initWindow({ get, set });
       },
 
       newTab(format, lang) {
@@ -382,8 +363,8 @@ export const useDocumentStore = create<DocumentStore>()(
         });
       },
 
-      renameTab() {
-        return notYet("Renaming");
+      renameTab(id, name) {
+        return saving.renameTab(id, name);
       },
 
       async saveActive() {
@@ -391,16 +372,16 @@ export const useDocumentStore = create<DocumentStore>()(
         if (id !== null) await get().saveTab(id);
       },
 
-      saveTab() {
-        return notYet("Saving");
+      saveTab(id) {
+        return saving.saveTab(id);
       },
 
-      saveTabAs() {
-        return notYet("Saving");
+      saveTabAs(id) {
+        return saving.saveTabAs(id);
       },
 
       autosaveTabs() {
-        return notYet("Autosave");
+        return saving.autosaveTabs();
       },
 
       toggleSourceMode() {
@@ -462,3 +443,9 @@ export function useActiveTab(): TabRecord | undefined {
     state.tabs.find((tab) => tab.id === state.activeId),
   );
 }
+
+// Pages served by the test server expose the store, so end-to-end tests can
+// change documents the way the editor does.
+if (connection.mode === "http")
+  (window as { quilloryStore?: typeof useDocumentStore }).quilloryStore =
+    useDocumentStore;

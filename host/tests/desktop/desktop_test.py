@@ -159,6 +159,20 @@ class DesktopTest(unittest.TestCase):
         self.assertEqual(size, (900, 640))
         self.assertEqual(pos, (120, 90))
 
+    def test_a_torn_session_is_kept_aside_and_the_window_still_boots(self):
+        config = os.path.join(self.env["XDG_CONFIG_HOME"], "app.quillory")
+        os.makedirs(config)
+        torn = '{"tabs":[{"id":"t1","content":"half a'
+        with open(os.path.join(config, "session.json"), "w") as f:
+            f.write(torn)
+        app = self.launch()
+        app.wait_for(r"window-ready main")
+        app.wait_for(r"command rename_file main")
+        aside = [name for name in os.listdir(config) if name.startswith("session.unreadable-")]
+        self.assertEqual(len(aside), 1)
+        with open(os.path.join(config, aside[0])) as f:
+            self.assertEqual(f.read(), torn)
+
 
 if __name__ == "__main__":
     if not QUILLORY or not os.access(QUILLORY, os.X_OK):

@@ -1,0 +1,200 @@
+#!/usr/bin/env node
+// Typing in a large note: a generated 5 MB Markdown note (headings, lists,
+// emphasis, links, code fences, tables) opened in a window of the real host
+// with live preview, against a bare CodeMirror 6 editor (Markdown language
+// only) on the same text in the same page. Reports (a) ms from asking for
+// the note to the first frame that shows it (both include reading the file
+// through the host) and (b) median and 95th percentile ms from a key press
+// to the next frame over 200 presses in the middle of the note, and the
+// ratios. Needs `npm ci` and `npm run build` in ui/ and a built host test
+// server. Usage: node bench/editor/run.mjs
+
+import { execFileSync, spawn } from "node:child_process";
+import { randomBytes } from "node:crypto";
+import { copyFileSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { createInterface } from "node:readline";
+import { fileURLToPath } from "node:url";
+
+const HERE = path.dirname(fileURLToPath(import.meta.url));
+const ROOT = path.resolve(HERE, "../..");
+const UI = path.join(ROOT, "ui");
+const { chromium } = createRequire(path.join(UI, "package.json"))("playwright-core");
+const SIZE = 5 * 1024 * 1024;
+const PRESSES = 200;
+
+const percentile = (xs, p) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * p))];
+
+function makeNote() {
+  const sections = [];
+  for (let i = 0, length = 0; length < SIZE; i++) {
+    const section =
+      `## Section ${i}\n\nSome *emphasis*, **strong words**, ~~struck~~ and \`code\` with a [link](https://example.com/${i}).\n\n` +
+        `* first item\n    * nested item\n- [ ] open task\n- [x] done task\n\n` +
+        "```js\nconst x = " + i + ";\n```\n\n" +
+        `| Name | Value |\n| --- | --- |\n| a | ${i} |\n\n> A quote line.\n\n`;
+    sections.push(section);
+    length += section.length;
+  }
+  return sections.join("").slice(0, SIZE);
+}
+
+/** Bundles bare.js from inside ui/, where its packages resolve. */
+function bundleBare(work) {
+  const entry = path.join(UI, "build", "bench-editor-bare.js");
+  mkdirSync(path.dirname(entry), { recursive: true });
+  copyFileSync(path.join(HERE, "bare.js"), entry);
+  const out = path.join(work, "bare.bundle.js");
+  execFileSync(path.join(UI, "node_modules/.bin/rolldown"), [entry, "--format", "iife", "--file", out, "--minify"], {
+    cwd: UI,
+    stdio: "ignore",
+  });
+  rmSync(entry);
+  return out;
+}
+
+async function startServer(work) {
+  const token = randomBytes(16).toString("hex");
+  const child = spawn(path.join(ROOT, "host/build/quillory-test-server"), [
+    "--port", "0", "--token", token, "--config-dir", path.join(work, "c"), "--data-dir", path.join(work, "d"),
+  ]);
+  const origin = await new Promise((resolve, reject) => {
+    createInterface({ input: child.stdout }).on("line", (line) => {
+      const m = /^listening (\S+)$/.exec(line.trim());
+      if (m) resolve(m[1]);
+    });
+    child.once("exit", () => reject(new Error("test server ended")));
+  });
+  return { child, origin, token };
+}
+
+/** In the page: resolves with the time of the frame after the one that first shows `selector` (with `title` active). */
+function frameShowing(selector, title) {
+  return new Promise((resolve) => {
+    const check = () => {
+      const tab = title ? document.querySelector(".qy-tab.active")?.textContent?.includes(title) : true;
+      if (tab && document.querySelector(selector)) requestAnimationFrame(() => setTimeout(() => resolve(performance.now())));
+      else requestAnimationFrame(check);
+    };
+    check();
+  });
+}
+
+async function openInApp(page, token, file) {
+  return page.evaluate(
+    async ({ token, file, frameShowing }) => {
+      const waitFrame = new Function(`return (${frameShowing})`)();
+      const start = performance.now();
+      await fetch("/__test/emit", {
+        method: "POST",
+        headers: { "Content-Type": "application/json", "X-Quillory-Token": token },
+        body: JSON.stringify({ event: "quillory:open-file", payload: file, target: "main" }),
+      });
+      return (await waitFrame(".qy-editor-scroll[data-active] .cm-line", "large.md")) - start;
+    },
+    { token, file, frameShowing: frameShowing.toString() },
+  );
+}
+
+async function openBare(page, token, file) {
+  return page.evaluate(
+    async ({ token, file, frameShowing }) => {
+      const waitFrame = new Function(`return (${frameShowing})`)();
+      document.querySelector(".qy-app").style.display = "none";
+      const parent = document.createElement("div");
+      parent.id = "bare";
+      parent.style.cssText = "position:fixed;inset:40px 0 0 0;";
+      document.body.append(parent);
+      const start = performance.now();
+      const reply = await fetch("/__ipc/read_text", {
+        method: "POST",
+        headers: { "Content-Type": "application/json", "X-Quillory-Token": token, "X-Quillory-Window": "main" },
+        body: JSON.stringify({ path: file }),
+      });
+      const view = window.qyBare.open(await reply.text(), parent);
+      view.scrollDOM.style.height = "100%";
+      view.dom.style.height = "100%";
+      return (await waitFrame("#bare .cm-line")) - start;
+    },
+    { token, file, frameShowing: frameShowing.toString() },
+  );
+}
+
+/** Puts the caret in the middle of the note in the editor under `selector` and focuses it. */
+async function caretToMiddle(page, selector) {
+  await page.evaluate((selector) => {
+    const view = window.qyBare.find(document.querySelector(selector));
+    const middle = view.state.doc.lineAt(Math.floor(view.state.doc.length / 2)).to;
+    view.dispatch({ selection: { anchor: middle }, scrollIntoView: true });
+    view.focus();
+  }, selector);
+  await page.waitForTimeout(300);
+}
+
+/** Key press to next frame, measured in the page from the keydown event. */
+async function typeAndMeasure(page) {
+  await page.evaluate(() => {
+    window.qyKeyTimes = [];
+    window.addEventListener(
+      "keydown",
+      (event) => {
+        const start = event.timeStamp;
+        requestAnimationFrame(() => setTimeout(() => window.qyKeyTimes.push(performance.now() - start)));
+      },
+      true,
+    );
+  });
+  const keys = "abcdefghij ";
+  for (let i = 0; i < PRESSES; i++) {
+    await page.keyboard.press(keys[i % keys.length] === " " ? "Space" : keys[i % keys.length]);
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r))));
+  }
+  return page.evaluate(() => window.qyKeyTimes);
+}
+
+async function main() {
+  const work = mkdtempSync(path.join(tmpdir(), "qy-bench-editor-"));
+  const file = path.join(work, "large.md");
+  writeFileSync(file, makeNote());
+  const bundle = bundleBare(work);
+  const { child, origin, token } = await startServer(work);
+  const browser = await chromium.launch({
+    executablePath: "/usr/bin/chromium",
+    args: ["--headless", "--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+           "--disable-component-update", "--disable-sync"],
+  });
+  try {
+    // The reference editor is injected as an inline script, which the app's policy forbids.
+    const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, bypassCSP: true });
+    const page = await context.newPage();
+    await page.goto(`${origin}index.html#token=${token}`);
+    await page.locator(".qy-tab").first().waitFor();
+    await page.waitForTimeout(1000);
+    await page.addScriptTag({ path: bundle });
+    const appOpen = await openInApp(page, token, file);
+    await caretToMiddle(page, ".qy-editor-scroll[data-active]");
+    const appKeys = await typeAndMeasure(page);
+    console.log(`app: open ${appOpen.toFixed(1)} ms, key to frame median ${percentile(appKeys, 0.5).toFixed(1)} ms`);
+    const bareOpen = await openBare(page, token, file);
+    await caretToMiddle(page, "#bare");
+    const bareKeys = await typeAndMeasure(page);
+    const row = (label, app, bare) =>
+      console.log(`${label.padEnd(28)} ${app.toFixed(1).padStart(9)} ${bare.toFixed(1).padStart(9)} ${(app / bare).toFixed(2).padStart(7)}`);
+    console.log(`note: ${(SIZE / 1024 / 1024).toFixed(0)} MB, ${PRESSES} key presses in the middle`);
+    console.log(`${"".padEnd(28)} ${"app ms".padStart(9)} ${"bare ms".padStart(9)} ${"ratio".padStart(7)}`);
+    row("open to first frame", appOpen, bareOpen);
+    row("key to frame, median", percentile(appKeys, 0.5), percentile(bareKeys, 0.5));
+    row("key to frame, 95th pct", percentile(appKeys, 0.95), percentile(bareKeys, 0.95));
+  } finally {
+    await browser.close();
+    child.kill("SIGTERM");
+    rmSync(work, { recursive: true, force: true });
+  }
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});

@@ -1,0 +1,238 @@
+#!/usr/bin/env node
+// Saving and session writing through the real host, in a page of the built UI.
+//
+// 1. Saving a 5 MB note with the store's saveTab (guard, write, identity,
+//    recorded state): ms and host commands per save, against a reference in
+//    the same page: one write_text of the same text straight over the channel.
+// 2. The session writer while typing continuously (one edit every 16 ms for
+//    8 s) in a window with 20 open tabs of 1 MB each: session writes, bytes
+//    written per second, and the longest stall of the page's event loop while
+//    typing, against the time one naive JSON.stringify of the whole window
+//    takes in the same page.
+// 3. Building one session write from the store (the part that runs on the
+//    page's thread) for 20 tabs of 1 MB after an edit to one of them, against
+//    one naive JSON.stringify of the same window, in Node on the bundled module.
+// Median of 3. Needs `npm run build` in ui/ and a built host test server.
+// Usage: node bench/save/run.mjs
+
+import { spawn } from "node:child_process";
+import { randomBytes } from "node:crypto";
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { createInterface } from "node:readline";
+import { fileURLToPath } from "node:url";
+
+const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
+const { chromium } = createRequire(path.join(ROOT, "ui/package.json"))("playwright-core");
+const RUNS = 3;
+const MB = 1024 * 1024;
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+async function startServer(work) {
+  const token = randomBytes(16).toString("hex");
+  const child = spawn(path.join(ROOT, "host/build/quillory-test-server"), [
+    "--port", "0", "--token", token, "--config-dir", path.join(work, "c"), "--data-dir", path.join(work, "d"),
+  ]);
+  const origin = await new Promise((resolve, reject) => {
+    createInterface({ input: child.stdout }).on("line", (line) => {
+      const m = /^listening (\S+)$/.exec(line.trim());
+      if (m) resolve(m[1]);
+    });
+    child.once("exit", () => reject(new Error("test server ended")));
+  });
+  return { child, origin, token };
+}
+
+/** Counts host commands and the bytes sent to each file with write_text. */
+function instrument() {
+  const counts = new Map();
+  const bytes = new Map();
+  const original = window.fetch.bind(window);
+  window.fetch = (input, init) => {
+    const url = typeof input === "string" ? input : input.url;
+    const m = /\/__ipc\/([a-z_]+)/.exec(url);
+    if (m && m[1] !== "event_poll") counts.set(m[1], (counts.get(m[1]) ?? 0) + 1);
+    if (m && m[1] === "write_text" && init?.body instanceof Uint8Array) {
+      const size = new DataView(init.body.buffer).getUint32(0, true);
+      const { path } = JSON.parse(new TextDecoder().decode(init.body.subarray(4, 4 + size)));
+      const entry = bytes.get(path) ?? { writes: 0, bytes: 0 };
+      bytes.set(path, { writes: entry.writes + 1, bytes: entry.bytes + init.body.length });
+    }
+    return original(input, init);
+  };
+  window.qyBench = {
+    counts: () => Object.fromEntries(counts),
+    bytes: () => Object.fromEntries(bytes),
+    reset: () => (counts.clear(), bytes.clear()),
+  };
+}
+
+const text = (size, seed) => {
+  const line = `${seed} The quick brown fox jumps over the lazy dog. ${"x".repeat(40)}\n`;
+  return line.repeat(Math.ceil(size / line.length)).slice(0, size);
+};
+
+async function saveRun(page, token, file) {
+  return page.evaluate(
+    async ({ file, token, big }) => {
+      const store = window.quilloryStore.getState();
+      const untitled = store.tabs[0].id;
+      await store.openPaths([file]);
+      const id = window.quilloryStore.getState().activeId;
+      // The editor shows another tab: what is measured is the store, the save and the host.
+      window.quilloryStore.getState().setActive(untitled);
+      window.quilloryStore.getState().updateContent(id, big);
+      window.qyBench.reset();
+      let t = performance.now();
+      await window.quilloryStore.getState().saveTab(id);
+      const save = performance.now() - t;
+      const commands = window.qyBench.counts();
+      // Reference: the same bytes straight over the channel.
+      const encoder = new TextEncoder();
+      const head = encoder.encode(JSON.stringify({ path: file, $payload: "content" }));
+      const body = encoder.encode(big);
+      const frame = new Uint8Array(4 + head.length + body.length);
+      new DataView(frame.buffer).setUint32(0, head.length, true);
+      frame.set(head, 4);
+      frame.set(body, 4 + head.length);
+      t = performance.now();
+      const reply = await fetch("/__ipc/write_text", {
+        method: "POST",
+        headers: { "X-Quillory-Token": token, "Content-Type": "application/x-quillory-frame" },
+        body: frame,
+      });
+      const reference = performance.now() - t;
+      if (reply.status !== 200) throw new Error(`reference write failed: ${await reply.text()}`);
+      return { save, reference, commands };
+    },
+    { file, token, big: text(5 * MB, "save") },
+  );
+}
+
+async function typingRun(page, files) {
+  return page.evaluate(
+    async ({ files }) => {
+      const get = () => window.quilloryStore.getState();
+      await get().openPaths(files);
+      const id = get().tabs.find((tab) => tab.path === files[0]).id;
+      get().setActive(get().tabs[0].id);
+      await new Promise((r) => setTimeout(r, 3000));
+      window.qyBench.reset();
+      // Reference: what one naive serialisation of the whole window costs.
+      let t = performance.now();
+      JSON.stringify({ tabs: get().tabs, settings: get().settings });
+      const naive = performance.now() - t;
+
+      let worstStall = 0;
+      let last = performance.now();
+      const probe = setInterval(() => {
+        const now = performance.now();
+        worstStall = Math.max(worstStall, now - last - 4);
+        last = now;
+      }, 4);
+      const base = get().tabs.find((tab) => tab.id === id).content;
+      const started = performance.now();
+      let n = 0;
+      while (performance.now() - started < 8000) {
+        get().updateContent(id, `${base}${"k".repeat(++n)}`);
+        await new Promise((r) => setTimeout(r, 16));
+      }
+      const seconds = (performance.now() - started) / 1000;
+      await new Promise((r) => setTimeout(r, 1500));
+      clearInterval(probe);
+      const session = Object.entries(window.qyBench.bytes()).find(([p]) => p.endsWith("session.json"))?.[1] ?? { writes: 0, bytes: 0 };
+      return { naive, worstStall, writes: session.writes, mbPerSecond: session.bytes / (1024 * 1024) / seconds, seconds };
+    },
+    { files },
+  );
+}
+
+/** Bundles the session text builder and times a warm build against a naive stringify. */
+async function sessionBuildRun() {
+  const { build } = createRequire(path.join(ROOT, "ui/package.json"))("vite");
+  const result = await build({
+    root: path.join(ROOT, "ui"),
+    configFile: false,
+    logLevel: "silent",
+    build: {
+      write: false,
+      minify: false,
+      lib: { entry: path.join(ROOT, "ui/shell/session/sessionText.ts"), formats: ["es"] },
+    },
+  });
+  const outputs = Array.isArray(result) ? result : [result];
+  const chunk = outputs.flatMap((o) => o.output).find((c) => c.type === "chunk");
+  // The module reaches the host module's page globals at load; a bare stand-in is enough.
+  globalThis.window ??= { location: new URL("quillory://app/index.html") };
+  const { createSessionText } = await import(`data:text/javascript;base64,${Buffer.from(chunk.code).toString("base64")}`);
+  const settings = { restoreSession: true, fontSize: 16 };
+  const tabs = Array.from({ length: 20 }, (_, i) => ({
+    id: `t${i}`, path: `/d/tab-${i}.md`, title: `tab-${i}.md`, content: text(MB, `tab ${i}`), savedContent: text(MB, `tab ${i}`),
+    inkRev: 0, savedInkRev: 0, format: "md", sourceMode: false,
+  }));
+  const state = { tabs, activeId: "t0", panes: [], paneSizes: [], settings };
+  const session = createSessionText();
+  let t = performance.now();
+  session.build(state);
+  const cold = performance.now() - t;
+  const edited = { ...state, tabs: [{ ...tabs[0], content: `${tabs[0].content}k` }, ...tabs.slice(1)] };
+  t = performance.now();
+  const bytes = session.build(edited);
+  const warm = performance.now() - t;
+  t = performance.now();
+  new TextEncoder().encode(JSON.stringify(edited));
+  const naive = performance.now() - t;
+  return { cold, warm, naive, size: bytes.length };
+}
+
+const work = mkdtempSync(path.join(tmpdir(), "qy-bench-save-"));
+const browser = await chromium.launch({
+  executablePath: "/usr/bin/chromium",
+  args: ["--headless", "--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
+});
+try {
+  const docs = path.join(work, "docs");
+  mkdirSync(docs);
+  const big = path.join(docs, "big.md");
+  writeFileSync(big, "start");
+  const files = Array.from({ length: 20 }, (_, i) => {
+    const file = path.join(docs, `tab-${i}.md`);
+    writeFileSync(file, text(MB, `tab ${i}`));
+    return file;
+  });
+  const saves = [];
+  const typing = [];
+  for (let run = 0; run < RUNS; run++) {
+    const server = await startServer(path.join(work, `run-${run}`));
+    const page = await browser.newPage();
+    await page.addInitScript(instrument);
+    await page.goto(`${server.origin}index.html#token=${server.token}`);
+    await page.locator(".qy-app .qy-tab").first().waitFor();
+    saves.push(await saveRun(page, server.token, big));
+    typing.push(await typingRun(page, files));
+    await page.close();
+    server.child.kill();
+  }
+  const save = median(saves.map((s) => s.save));
+  const reference = median(saves.map((s) => s.reference));
+  console.log(`save 5 MB note: ${save.toFixed(1)} ms (reference write ${reference.toFixed(1)} ms, ratio ${(save / reference).toFixed(2)})`);
+  console.log(`  host commands per save: ${JSON.stringify(saves[0].commands)}`);
+  const builds = [];
+  for (let run = 0; run < RUNS; run++) builds.push(await sessionBuildRun());
+  const warm = median(builds.map((b) => b.warm));
+  const naiveBuild = median(builds.map((b) => b.naive));
+  console.log(`session build, 20 tabs x 1 MB (${(builds[0].size / MB).toFixed(1)} MB written), after one edit: ${warm.toFixed(1)} ms` +
+    ` (first build ${median(builds.map((b) => b.cold)).toFixed(1)} ms; naive stringify+encode ${naiveBuild.toFixed(1)} ms, ratio ${(warm / naiveBuild).toFixed(2)})`);
+  const stall = median(typing.map((t) => t.worstStall));
+  const naive = median(typing.map((t) => t.naive));
+  console.log(`session while typing, 20 tabs x 1 MB, ${typing[0].seconds.toFixed(1)} s:`);
+  console.log(`  session writes: ${median(typing.map((t) => t.writes))}, written ${median(typing.map((t) => t.mbPerSecond)).toFixed(1)} MB/s`);
+  // The page's stall includes the editor and every other store subscriber, not the writer alone.
+  console.log(`  longest event-loop stall ${stall.toFixed(1)} ms (one naive stringify of the window ${naive.toFixed(1)} ms, ratio ${(stall / naive).toFixed(2)})`);
+} finally {
+  await browser.close();
+  rmSync(work, { recursive: true, force: true });
+}

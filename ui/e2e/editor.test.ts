@@ -1,0 +1,212 @@
+/**
+ * The Markdown editor in a real engine against the real host: typing reaches
+ * the tab and the saved file, the live preview hides and reveals marks, task
+ * boxes toggle the text, links never navigate the page, text tabs stay plain,
+ * and large or odd notes load and save back unchanged.
+ */
+import assert from "node:assert/strict";
+import { mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { after, before, describe, it } from "node:test";
+import type { Browser, Page } from "playwright-core";
+import { launchBrowser } from "./browser.js";
+import { startTestServer, type TestServer } from "./server.js";
+
+describe("the Markdown editor", { timeout: 240_000 }, () => {
+  let dir: string;
+  let browser: Browser;
+  let server: TestServer;
+
+  before(async () => {
+    dir = await mkdtemp(path.join(tmpdir(), "quillory-editor-"));
+    browser = await launchBrowser();
+  });
+
+  after(async () => {
+    await browser?.close();
+    await server?.stop();
+    if (dir) await rm(dir, { recursive: true, force: true });
+  });
+
+  /**
+   * Writes `name` with `text` and opens it in a window of a fresh host, so no
+   * session of an earlier test comes back with it.
+   */
+  async function openNote(
+    name: string,
+    text: string | Buffer,
+  ): Promise<{ page: Page; file: string }> {
+    const file = path.join(dir, name);
+    await writeFile(file, text);
+    await server?.stop();
+    server = await startTestServer();
+    const page = await browser.newPage();
+    await page.goto(`${server.origin}index.html#token=${server.token}`);
+    await page.locator(".qy-app .qy-tab").first().waitFor();
+    // The window may not listen yet right after its first paint; opening twice only activates the tab.
+    const tab = page.locator(".qy-tab.active", { hasText: name });
+    for (
+      let attempt = 0;
+      attempt < 20 && (await tab.count()) === 0;
+      attempt += 1
+    ) {
+      const status = await page.evaluate(
+        async ({ token, file }) =>
+          (
+            await fetch("/__test/emit", {
+              method: "POST",
+              headers: {
+                "Content-Type": "application/json",
+                "X-Quillory-Token": token,
+              },
+              body: JSON.stringify({
+                event: "quillory:open-file",
+                payload: file,
+                target: "main",
+              }),
+            })
+          ).status,
+        { token: server.token, file },
+      );
+      assert.equal(status, 200);
+      await tab.waitFor({ timeout: 1000 }).catch(() => undefined);
+    }
+    await tab.waitFor();
+    await page.locator(".qy-editor-scroll[data-active] .cm-content").waitFor();
+    return { page, file };
+  }
+
+  /** Saves with Ctrl+S and waits until the file holds `expected`. */
+  async function savedAs(page: Page, file: string, expected: string) {
+    await page.keyboard.press("Control+s");
+    let text = "";
+    for (let attempt = 0; attempt < 100; attempt += 1) {
+      text = await readFile(file, "utf8");
+      if (text === expected) return;
+      await page.waitForTimeout(50);
+    }
+    assert.equal(text, expected);
+  }
+
+  const lineTexts = (page: Page) => page.locator(".cm-line").allTextContents();
+
+  it("writes what is typed, with pairs, lists and rules, into the tab's text", async () => {
+    const { page, file } = await openNote("typed.md", "");
+    await page.keyboard.type("# Title\n* item\n\n\n(x");
+    await page.keyboard.press("End");
+    await page.keyboard.type("\n---\n*it");
+    await savedAs(page, file, "# Title\n* item\n\n(x)\n\n---\n*it*");
+    await page.close();
+  });
+
+  it("hides marks away from the caret and shows them dimmed where it touches", async () => {
+    const { page } = await openNote("marks.md", "# Head\n\na **bold** b\n");
+    await page.keyboard.press("Control+End");
+    assert.deepEqual((await lineTexts(page)).slice(0, 3), [
+      "Head",
+      "",
+      "a bold b",
+    ]);
+    await page.locator(".cm-line", { hasText: "bold" }).click();
+    await page.keyboard.press("End");
+    await page.keyboard.press("ArrowLeft");
+    await page.keyboard.press("ArrowLeft");
+    assert.equal((await lineTexts(page))[2], "a **bold** b");
+    assert.equal(
+      await page.locator(".cm-line").nth(2).locator(".cm-md-mark").count(),
+      2,
+    );
+    await page.close();
+  });
+
+  it("shows bullets per level and toggles a task box in the text", async () => {
+    const { page, file } = await openNote(
+      "lists.md",
+      "* one\n    * two\n        * three\n\n- [ ] task\n\nend",
+    );
+    await page.keyboard.press("Control+End");
+    const levels = await page
+      .locator(".cm-list-bullet")
+      .evaluateAll((bullets) =>
+        bullets.map((b) => (b as HTMLElement).dataset.level),
+      );
+    assert.deepEqual(levels, ["1", "2", "3"]);
+    await page.locator(".cm-task-box").click();
+    await page.locator('.cm-task-box[data-checked="true"]').waitFor();
+    await savedAs(
+      page,
+      file,
+      "* one\n    * two\n        * three\n\n- [x] task\n\nend",
+    );
+    await page.close();
+  });
+
+  it("follows heading links in the note and never navigates the page", async () => {
+    const { page } = await openNote(
+      "links.md",
+      "[bad](javascript:alert(1)) [go](#far-away)\n\n" +
+        "filler\n\n".repeat(80) +
+        "## Far away\n\n" +
+        "filler\n\n".repeat(80),
+    );
+    await page.keyboard.press("Control+End");
+    await page.keyboard.press("Control+Home");
+    const before = page.url();
+    await page.locator(".cm-line").first().getByText("bad").click();
+    await page
+      .locator(".cm-link", { hasText: "go" })
+      .click({ position: { x: 2, y: 4 } });
+    await page.waitForFunction(() => {
+      const heading = document.querySelector(".cm-h2");
+      return heading !== null && heading.getBoundingClientRect().top < 200;
+    });
+    assert.equal(page.url(), before);
+    await page.close();
+  });
+
+  it("keeps text tabs plain: raw mode, no lists, boxes or links made while typing", async () => {
+    const { page, file } = await openNote("plain.txt", "");
+    assert.equal(await page.locator(".cm-editor.qy-raw").count(), 1);
+    await page.keyboard.type("www.example.com x\n[] z");
+    await savedAs(page, file, "www.example.com x\n[] z");
+    await page.close();
+  });
+
+  it("loads large and odd notes and saves them back byte for byte", async () => {
+    const big =
+      "# Heading\n\n- item with **bold** and [link](https://a.com)\n\n```\ncode\n```\n".repeat(
+        160_000,
+      );
+    const cases: [string, string][] = [
+      ["big.md", big.slice(0, 10 * 1024 * 1024)],
+      ["line.md", "word ".repeat(400_000)],
+      [
+        "nested.md",
+        Array.from(
+          { length: 200 },
+          (_, i) => `${"  ".repeat(i)}- ${"> ".repeat(i % 30)}x`,
+        ).join("\n"),
+      ],
+      [
+        "open.md",
+        "**bold *it `code\n```\nfence\n$$\nmath\n<div>\n[link](http://",
+      ],
+      ["crlf.md", "a\r\nb\r\n---\r\n"],
+    ];
+    for (const [name, text] of cases) {
+      const { page, file } = await openNote(name, text);
+      await page.keyboard.press("Control+End");
+      await page.keyboard.type("!");
+      await page.keyboard.press("Backspace");
+      assert.equal(
+        await page.locator(".qy-tab.active .qy-tab-dot").count(),
+        0,
+        name,
+      );
+      await page.keyboard.type("!");
+      await savedAs(page, file, text + "!");
+      await page.close();
+    }
+  });
+});

@@ -1,0 +1,100 @@
+/** Assembles the editor of a Markdown or text tab from its extensions, in precedence order. */
+import {
+  defaultKeymap,
+  history,
+  historyKeymap,
+  indentWithTab,
+} from "@codemirror/commands";
+import { indentUnit } from "@codemirror/language";
+import { markdownKeymap } from "@codemirror/lang-markdown";
+import { EditorState, Prec, type Extension } from "@codemirror/state";
+import {
+  drawSelection,
+  dropCursor,
+  EditorView,
+  keymap,
+} from "@codemirror/view";
+import type { Settings } from "../settings/defaults";
+import { autoPairs } from "./autoPairs";
+import { editorTheme } from "./editorTheme";
+import { formattingKeys, type ImagePicker } from "./formattingKeys";
+import { horizontalRules, ruleKeys } from "./horizontalRules";
+import { livePreview } from "./livePreview";
+import { markdownSupport } from "./markdownLanguage";
+import { previewClicks, type LinkOpeners } from "./previewClicks";
+import { focusLine, selectedTextMarks } from "./selectionMarks";
+import { selectionStatsTracker } from "./selectionStats";
+import { blockArrowKeys, typingKeys } from "./typingKeys";
+
+export interface EditorOptions {
+  readonly tabId: string;
+  /** Raw mode: text tabs and source mode; no preview, code font. */
+  readonly raw: boolean;
+  /** Text tabs: typing never turns plain text into Markdown. */
+  readonly markdown: boolean;
+  readonly settings: Settings;
+  readonly onChange: (text: string) => void;
+  readonly openers: LinkOpeners;
+  readonly pickImage: ImagePicker;
+}
+
+/** The extensions of an editor state for `options`; `crlf` reports text with Windows line breaks. */
+export function editorExtensions(
+  options: EditorOptions,
+  crlf = false,
+): Extension[] {
+  const { settings, raw } = options;
+  return [
+    history(),
+    EditorState.allowMultipleSelections.of(true),
+    EditorView.clickAddsSelectionRange.of((event) => event.altKey),
+    selectionStatsTracker(options.tabId),
+    focusLine(),
+    drawSelection(),
+    selectedTextMarks(),
+    dropCursor(),
+    EditorView.lineWrapping,
+    markdownSupport(),
+    raw
+      ? EditorView.editorAttributes.of({ class: "qy-raw" })
+      : [horizontalRules(), livePreview()],
+    Prec.highest(keymap.of([...(raw ? [] : ruleKeys), ...typingKeys])),
+    keymap.of(blockArrowKeys),
+    autoPairs({
+      autoQuotes: settings.autoQuotes,
+      autoBrackets: settings.autoBrackets,
+      autoMarkdown: settings.autoMarkdown,
+      autoPairAfterText: settings.autoPairAfterText,
+      markdown: options.markdown,
+    }),
+    indentUnit.of(" ".repeat(Math.max(1, settings.indentation))),
+    Prec.high(
+      keymap.of([...formattingKeys(options.pickImage), ...markdownKeymap]),
+    ),
+    keymap.of([...defaultKeymap, ...historyKeymap, indentWithTab]),
+    editorTheme,
+    EditorView.contentAttributes.of({
+      spellcheck: String(settings.spellcheck),
+    }),
+    EditorView.updateListener.of((update) => {
+      if (!update.docChanged) return;
+      const text = update.state.sliceDoc();
+      options.onChange(crlf ? text.replace(/\n/g, "\r\n") : text);
+    }),
+    previewClicks(options.openers),
+  ];
+}
+
+/**
+ * A state for `doc`. The editor works with "\n" line breaks; a note written
+ * with Windows line breaks gets them back in every text it reports.
+ */
+export function createEditorState(
+  doc: string,
+  options: EditorOptions,
+): EditorState {
+  return EditorState.create({
+    doc,
+    extensions: editorExtensions(options, doc.includes("\r\n")),
+  });
+}

@@ -1,0 +1,45 @@
+/** The editor's own theme and the style variables its scroll container carries. */
+import { EditorView } from "@codemirror/view";
+import type { Settings } from "../settings/defaults";
+
+export const editorTheme = EditorView.theme({
+  "&": {
+    height: "100%",
+    color: "var(--qy-text)",
+    backgroundColor: "var(--qy-surface)",
+  },
+  "&.cm-focused": { outline: "none" },
+  ".cm-scroller": {
+    fontFamily: "var(--qy-font)",
+    lineHeight: "var(--qy-line-height, 1.6)",
+  },
+  ".cm-content": {
+    width: "var(--qy-content-w, 720px)",
+    maxWidth: "100%",
+    flex: "0 0 auto",
+    margin: "0 auto",
+    padding: "44px 32px calc(45vh / var(--qy-zoom, 1))",
+    caretColor: "var(--qy-accent)",
+    fontSize: "var(--qy-font-size, 16px)",
+  },
+  ".cm-line": { padding: "0 16px" },
+});
+
+/** The style variables set from the settings; they act without rebuilding the editor. */
+export function editorStyleVariables(
+  settings: Settings,
+  reducedMotion: boolean,
+): Record<string, string> {
+  const variables: Record<string, string> = {
+    "--qy-font-size": `${settings.fontSize}px`,
+    "--qy-line-height": String(settings.lineHeight),
+    "--qy-content-w": `${settings.contentWidth || 720}px`,
+    "--qy-caret-ms": reducedMotion
+      ? "0ms"
+      : `${Math.round(settings.caretSmoothing * 1.6)}ms`,
+  };
+  settings.bulletSymbols.forEach((symbol, index) => {
+    variables[`--qy-bullet-${index + 1}`] = JSON.stringify(`${symbol}\uFE0E`);
+  });
+  return variables;
+}

@@ -1,0 +1,49 @@
+/** The document area: the editor of each shown Markdown or text tab. */
+import { useMemo } from "react";
+import { EditorHost } from "../editor/EditorHost";
+import { openImageFileDialog, openUrl } from "./host/bridge";
+import { useDocumentStore } from "./store";
+import "../styles/editor.css";
+
+const openers = {
+  openDocument: (path: string) => {
+    void useDocumentStore.getState().openPaths([path]);
+  },
+  openUrl,
+};
+
+export function Workspace() {
+  const tabs = useDocumentStore((state) => state.tabs);
+  const activeId = useDocumentStore((state) => state.activeId);
+  const panes = useDocumentStore((state) => state.panes);
+  const epoch = useDocumentStore((state) => state.editorEpoch);
+  const settings = useDocumentStore((state) => state.settings);
+  const updateContent = useDocumentStore((state) => state.updateContent);
+  const openIds = useMemo(() => new Set(tabs.map((tab) => tab.id)), [tabs]);
+  const shownIds = panes.length > 0 ? panes : activeId ? [activeId] : [];
+
+  return (
+    <main className="qy-doc-surface qy-main">
+      <div className="qy-preview-surface">
+        {shownIds.map((id) => {
+          const tab = tabs.find((candidate) => candidate.id === id);
+          if (!tab || (tab.format !== "md" && tab.format !== "txt"))
+            return <div key={id} className="qy-pane-empty" />;
+          return (
+            <EditorHost
+              key={id}
+              tab={tab}
+              active={id === activeId}
+              epoch={epoch}
+              settings={settings}
+              openIds={openIds}
+              updateContent={updateContent}
+              openers={openers}
+              pickImage={openImageFileDialog}
+            />
+          );
+        })}
+      </div>
+    </main>
+  );
+}

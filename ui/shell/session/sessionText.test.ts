@@ -1,0 +1,92 @@
+import { describe, expect, it } from "vitest";
+import { emptyInk } from "../../ink";
+import { DEFAULT_SETTINGS } from "../../settings/defaults";
+import { createTab } from "../documents/tabRecord";
+import { createSessionText, type SessionSource } from "./sessionText";
+
+const decode = (bytes: Uint8Array) =>
+  JSON.parse(new TextDecoder().decode(bytes)) as Record<string, unknown>;
+
+const ink = {
+  ...emptyInk(),
+  actions: [
+    {
+      kind: "add",
+      items: [
+        {
+          id: "s1",
+          kind: "stroke",
+          points: [
+            [0, 0, 0.5],
+            [4, 4, 0.5],
+          ],
+          color: "#000",
+          size: 2,
+        },
+      ],
+    },
+  ],
+  cursor: 1,
+} as unknown as ReturnType<typeof emptyInk>;
+
+function source(patch: Partial<SessionSource> = {}): SessionSource {
+  const a = createTab({ content: "é draft", savedContent: "" });
+  const b = createTab({ path: "/d/b.md", content: "b" });
+  return {
+    tabs: [a, b],
+    activeId: b.id,
+    panes: [a.id, b.id],
+    paneSizes: [0.3, 0.7],
+    settings: DEFAULT_SETTINGS,
+    ...patch,
+  };
+}
+
+describe("session text", () => {
+  it("writes tabs, the active tab, settings and the split view in order", () => {
+    const state = source();
+    const session = decode(createSessionText().build(state));
+    expect(Object.keys(session)).toEqual([
+      "tabs",
+      "activeId",
+      "settings",
+      "panes",
+      "paneSizes",
+    ]);
+    expect(session).toMatchObject({
+      tabs: state.tabs,
+      activeId: state.activeId,
+      panes: state.panes,
+    });
+  });
+
+  it("keeps only the settings when restoring is off", () => {
+    const state = source({
+      settings: { ...DEFAULT_SETTINGS, restoreSession: false },
+    });
+    expect(decode(createSessionText().build(state))).toEqual({
+      tabs: [],
+      activeId: null,
+      settings: state.settings,
+    });
+  });
+
+  it("follows changed records and carries ink only while it is unsaved", () => {
+    const text = createSessionText();
+    const state = source();
+    text.build(state);
+    const [a, b] = state.tabs;
+    const changed = {
+      ...state,
+      tabs: [
+        { ...a!, content: "new", ink, inkRev: 1 },
+        { ...b!, ink, inkRev: 1, savedInkRev: 1 },
+      ],
+    };
+    const tabs = decode(text.build(changed)).tabs as Record<string, unknown>[];
+    expect(tabs.map((tab) => [tab.content, "ink" in tab])).toEqual([
+      ["new", true],
+      ["b", false],
+    ]);
+  });
+});

@@ -1,0 +1,113 @@
+/**
+ * Rewrites the session shortly after the store changes: 400 ms after the
+ * last change, 1200 ms after an ink change, and at least every 5 s while
+ * changes keep coming, so a long burst of typing or drawing is never left
+ * unwritten. Writes run strictly one after another and wait for idle time
+ * so they do not compete with typing.
+ */
+import type { TabRecord } from "../documents/tabRecord";
+
+export const SESSION_DELAY_MS = 400;
+export const SESSION_INK_DELAY_MS = 1200;
+export const SESSION_MAX_WAIT_MS = 5000;
+const IDLE_TIMEOUT_MS = 1500;
+
+export interface WriterState {
+  readonly tabs: readonly TabRecord[];
+}
+
+export interface SessionWriterDeps<S extends WriterState> {
+  getState(): S;
+  subscribe(listener: (state: S, previous: S) => void): () => void;
+  /** Commits the session-ink files of the given tabs. */
+  keepInk(tabs: readonly TabRecord[]): Promise<void>;
+  build(state: S): string | Uint8Array;
+  write(session: string | Uint8Array): Promise<void>;
+  now?(): number;
+}
+
+export interface SessionWriter {
+  /** Starts following the store; returns the function that stops it. */
+  start(): () => void;
+  /** One write now, after any queued ones and without idle waits; rejects when it fails. */
+  flush(): Promise<void>;
+}
+
+/** Whether any tab's ink revision differs, position by position. */
+export function inkChanged(
+  next: readonly TabRecord[],
+  previous: readonly TabRecord[],
+): boolean {
+  if (next === previous) return false;
+  const length = Math.max(next.length, previous.length);
+  for (let i = 0; i < length; i++) {
+    if ((next[i]?.inkRev ?? 0) !== (previous[i]?.inkRev ?? 0)) return true;
+  }
+  return false;
+}
+
+function whenIdle(): Promise<void> {
+  return new Promise((resolve) => {
+    if (typeof requestIdleCallback === "function")
+      requestIdleCallback(() => resolve(), { timeout: IDLE_TIMEOUT_MS });
+    else setTimeout(resolve, 0);
+  });
+}
+
+export function createSessionWriter<S extends WriterState>(
+  deps: SessionWriterDeps<S>,
+): SessionWriter {
+  const now = deps.now ?? (() => Date.now());
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  let firstUnwritten: number | null = null;
+  let chain: Promise<void> = Promise.resolve();
+
+  async function writeOnce(idle: boolean): Promise<void> {
+    if (idle) await whenIdle();
+    await deps.keepInk(deps.getState().tabs);
+    if (idle) await whenIdle();
+    await deps.write(deps.build(deps.getState()));
+  }
+
+  function enqueue(idle: boolean): Promise<void> {
+    const run = chain.then(() => writeOnce(idle));
+    chain = run.catch(() => undefined);
+    return run;
+  }
+
+  function fire() {
+    timer = undefined;
+    firstUnwritten = null;
+    enqueue(true).catch((error: unknown) =>
+      console.error("Failed to save session", error),
+    );
+  }
+
+  function changed(state: S, previous: S) {
+    const at = now();
+    firstUnwritten ??= at;
+    const wanted = inkChanged(state.tabs, previous.tabs)
+      ? SESSION_INK_DELAY_MS
+      : SESSION_DELAY_MS;
+    const left = firstUnwritten + SESSION_MAX_WAIT_MS - at;
+    clearTimeout(timer);
+    timer = setTimeout(fire, Math.max(0, Math.min(wanted, left)));
+  }
+
+  return {
+    start() {
+      const stop = deps.subscribe(changed);
+      return () => {
+        stop();
+        clearTimeout(timer);
+        timer = undefined;
+      };
+    },
+    flush() {
+      clearTimeout(timer);
+      timer = undefined;
+      firstUnwritten = null;
+      return enqueue(false);
+    },
+  };
+}

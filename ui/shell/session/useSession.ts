@@ -1,0 +1,39 @@
+/**
+ * The application root's session duties: the main window follows its store
+ * with the session writer; every window handles its close request.
+ */
+import { useEffect } from "react";
+import { isMainWindow, listenWindow } from "../host/bridge";
+import { useDocumentStore } from "../store";
+import { createCloseHandler } from "./closeWindow";
+import { sessionInkKeeper } from "./inkKeeper";
+import { writeSessionFile } from "./sessionFile";
+import { createSessionText } from "./sessionText";
+import { createSessionWriter, type SessionWriter } from "./sessionWriter";
+
+function mainWindowWriter(): SessionWriter {
+  const text = createSessionText();
+  return createSessionWriter({
+    getState: useDocumentStore.getState,
+    subscribe: (listener) => useDocumentStore.subscribe(listener),
+    keepInk: (tabs) => sessionInkKeeper.keep(tabs),
+    build: (state) => text.build(state),
+    write: writeSessionFile,
+  });
+}
+
+export function useSession(ready: boolean): void {
+  useEffect(() => {
+    if (!ready) return;
+    const writer = isMainWindow ? mainWindowWriter() : null;
+    const stopWriting = writer?.start();
+    const stopClose = listenWindow(
+      "quillory:close-requested",
+      createCloseHandler({ getState: useDocumentStore.getState, writer }),
+    );
+    return () => {
+      stopWriting?.();
+      stopClose();
+    };
+  }, [ready]);
+}
