@@ -9,19 +9,15 @@
 // ratios. Needs `npm ci` and `npm run build` in ui/ and a built host test
 // server. Usage: node bench/editor/run.mjs
 
-import { execFileSync, spawn } from "node:child_process";
-import { randomBytes } from "node:crypto";
+import { execFileSync } from "node:child_process";
 import { copyFileSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { createInterface } from "node:readline";
 import { fileURLToPath } from "node:url";
+import { chromium, median, ROOT, startServer } from "../lib/harness.mjs";
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
-const ROOT = path.resolve(HERE, "../..");
 const UI = path.join(ROOT, "ui");
-const { chromium } = createRequire(path.join(UI, "package.json"))("playwright-core");
 const SIZE = 5 * 1024 * 1024;
 const PRESSES = 200;
 
@@ -55,20 +51,6 @@ function bundleBare(work) {
   return out;
 }
 
-async function startServer(work) {
-  const token = randomBytes(16).toString("hex");
-  const child = spawn(path.join(ROOT, "host/build/quillory-test-server"), [
-    "--port", "0", "--token", token, "--config-dir", path.join(work, "c"), "--data-dir", path.join(work, "d"),
-  ]);
-  const origin = await new Promise((resolve, reject) => {
-    createInterface({ input: child.stdout }).on("line", (line) => {
-      const m = /^listening (\S+)$/.exec(line.trim());
-      if (m) resolve(m[1]);
-    });
-    child.once("exit", () => reject(new Error("test server ended")));
-  });
-  return { child, origin, token };
-}
 
 /** In the page: resolves with the time of the frame after the one that first shows `selector` (with `title` active). */
 function frameShowing(selector, title) {

@@ -5,39 +5,19 @@
 // same file in the same run (median of 5). Needs `npm ci` in ui/ and a built
 // host. Usage: node bench/files/run.mjs
 
-import { spawn, spawnSync } from "node:child_process";
-import { randomBytes } from "node:crypto";
+import { spawnSync } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { fileURLToPath } from "node:url";
-import { createInterface } from "node:readline";
+import { chromium, median, ROOT, startServer } from "../lib/harness.mjs";
 
-const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
-const { chromium } = createRequire(path.join(ROOT, "ui/package.json"))("playwright-core");
 const RUNS = 5;
 const SIZES = [
   ["1 MiB", 1 << 20],
   ["64 MiB", 64 << 20],
 ];
 
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
-async function startServer(work) {
-  const token = randomBytes(16).toString("hex");
-  const child = spawn(path.join(ROOT, "host/build/quillory-test-server"), [
-    "--port", "0", "--token", token, "--config-dir", path.join(work, "c"), "--data-dir", path.join(work, "d"),
-  ]);
-  const origin = await new Promise((resolve, reject) => {
-    createInterface({ input: child.stdout }).on("line", (line) => {
-      const m = /^listening (\S+)$/.exec(line.trim());
-      if (m) resolve(m[1]);
-    });
-    child.once("exit", () => reject(new Error("test server ended")));
-  });
-  return { child, origin, token };
-}
 
 function cpTime(file, work) {
   const times = [];

@@ -7,36 +7,15 @@
 // Median of 3. Needs `npm ci` and `npm run build` in ui/ and a built host
 // test server. Usage: node bench/open/run.mjs
 
-import { spawn } from "node:child_process";
-import { randomBytes } from "node:crypto";
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { createInterface } from "node:readline";
-import { fileURLToPath } from "node:url";
+import { chromium, median, ROOT, startServer } from "../lib/harness.mjs";
 
-const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
-const { chromium } = createRequire(path.join(ROOT, "ui/package.json"))("playwright-core");
 const RUNS = 3;
 const FILES = 200;
 
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
-async function startServer(work) {
-  const token = randomBytes(16).toString("hex");
-  const child = spawn(path.join(ROOT, "host/build/quillory-test-server"), [
-    "--port", "0", "--token", token, "--config-dir", path.join(work, "c"), "--data-dir", path.join(work, "d"),
-  ]);
-  const origin = await new Promise((resolve, reject) => {
-    createInterface({ input: child.stdout }).on("line", (line) => {
-      const m = /^listening (\S+)$/.exec(line.trim());
-      if (m) resolve(m[1]);
-    });
-    child.once("exit", () => reject(new Error("test server ended")));
-  });
-  return { child, origin, token };
-}
 
 function makeFiles(dir, count) {
   mkdirSync(dir, { recursive: true });
@@ -106,7 +85,6 @@ async function main() {
   const work = mkdtempSync(path.join(tmpdir(), "qy-bench-open-"));
   const first = makeFiles(path.join(work, "first"), FILES);
   const second = makeFiles(path.join(work, "second"), FILES);
-  const { child, origin, token } = await startServer(work);
   const browser = await chromium.launch({
     executablePath: "/usr/bin/chromium",
     args: ["--headless", "--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking",
@@ -116,6 +94,8 @@ async function main() {
   let counts = {};
   try {
     for (let run = 0; run < RUNS; run++) {
+      // A fresh configuration each run: the window restores its last session.
+      const { child, origin, token } = await startServer(path.join(work, `run-${run}`));
       const page = await browser.newPage();
       await page.addInitScript(countCommands);
       await page.goto(`${origin}index.html#token=${token}`);
@@ -127,10 +107,10 @@ async function main() {
       results.full.push(full);
       counts = { empty: empty.counts, full: full.counts };
       await page.close();
+      child.kill("SIGTERM");
     }
   } finally {
     await browser.close();
-    child.kill("SIGTERM");
     rmSync(work, { recursive: true, force: true });
   }
   const ref = median(results.reference);

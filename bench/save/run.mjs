@@ -15,36 +15,16 @@
 // Median of 3. Needs `npm run build` in ui/ and a built host test server.
 // Usage: node bench/save/run.mjs
 
-import { spawn } from "node:child_process";
-import { randomBytes } from "node:crypto";
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { createInterface } from "node:readline";
-import { fileURLToPath } from "node:url";
+import { chromium, median, ROOT, startServer } from "../lib/harness.mjs";
 
-const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
-const { chromium } = createRequire(path.join(ROOT, "ui/package.json"))("playwright-core");
 const RUNS = 3;
 const MB = 1024 * 1024;
 
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
-async function startServer(work) {
-  const token = randomBytes(16).toString("hex");
-  const child = spawn(path.join(ROOT, "host/build/quillory-test-server"), [
-    "--port", "0", "--token", token, "--config-dir", path.join(work, "c"), "--data-dir", path.join(work, "d"),
-  ]);
-  const origin = await new Promise((resolve, reject) => {
-    createInterface({ input: child.stdout }).on("line", (line) => {
-      const m = /^listening (\S+)$/.exec(line.trim());
-      if (m) resolve(m[1]);
-    });
-    child.once("exit", () => reject(new Error("test server ended")));
-  });
-  return { child, origin, token };
-}
 
 /** Counts host commands and the bytes sent to each file with write_text. */
 function instrument() {

@@ -1,0 +1,30 @@
+// What the page benchmarks share: the host's loopback test server, Debian's
+// Chromium driven by the UI's playwright-core, and the median.
+
+import { spawn } from "node:child_process";
+import { randomBytes } from "node:crypto";
+import { createRequire } from "node:module";
+import path from "node:path";
+import { createInterface } from "node:readline";
+import { fileURLToPath } from "node:url";
+
+export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
+export const { chromium } = createRequire(path.join(ROOT, "ui/package.json"))("playwright-core");
+
+export const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+/** Starts the test server with its folders under `work`; resolves once it listens. */
+export async function startServer(work) {
+  const token = randomBytes(16).toString("hex");
+  const child = spawn(path.join(ROOT, "host/build/quillory-test-server"), [
+    "--port", "0", "--token", token, "--config-dir", path.join(work, "c"), "--data-dir", path.join(work, "d"),
+  ]);
+  const origin = await new Promise((resolve, reject) => {
+    createInterface({ input: child.stdout }).on("line", (line) => {
+      const m = /^listening (\S+)$/.exec(line.trim());
+      if (m) resolve(m[1]);
+    });
+    child.once("exit", () => reject(new Error("test server ended")));
+  });
+  return { child, origin, token };
+}
