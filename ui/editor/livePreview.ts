@@ -6,16 +6,11 @@
  */
 import { syntaxTree } from "@codemirror/language";
 import type { EditorState, Extension, Range } from "@codemirror/state";
-import {
-  Decoration,
-  EditorView,
-  ViewPlugin,
-  type DecorationSet,
-  type ViewUpdate,
-} from "@codemirror/view";
+import { Decoration, EditorView, type DecorationSet } from "@codemirror/view";
 import type { SyntaxNode, Tree } from "@lezer/common";
 import { ADDRESS_CANDIDATE, isValidTarget, withHttps } from "./addresses";
 import { BulletWidget, TaskBoxWidget } from "./previewWidgets";
+import { decorationPlugin } from "./decorationPlugin";
 
 const hidden = Decoration.replace({});
 const dimmed = Decoration.mark({ class: "cm-md-mark" });
@@ -306,23 +301,13 @@ function previewOfView(view: EditorView): DecorationSet {
 }
 
 export function livePreview(): Extension {
-  const plugin = ViewPlugin.fromClass(
-    class {
-      decorations: DecorationSet;
-      constructor(view: EditorView) {
-        this.decorations = previewOfView(view);
-      }
-      update(update: ViewUpdate) {
-        if (
-          update.docChanged ||
-          update.selectionSet ||
-          update.viewportChanged ||
-          syntaxTree(update.startState) !== syntaxTree(update.state)
-        )
-          this.decorations = previewOfView(update.view);
-      }
-    },
-    { decorations: (value) => value.decorations },
+  const plugin = decorationPlugin(
+    previewOfView,
+    (update) =>
+      update.docChanged ||
+      update.selectionSet ||
+      update.viewportChanged ||
+      syntaxTree(update.startState) !== syntaxTree(update.state),
   );
   return [
     plugin,

@@ -1,12 +1,7 @@
 /** The focus line class and the selected-text marks that stay visible over widgets and without focus. */
 import { RangeSetBuilder, type Extension } from "@codemirror/state";
-import {
-  Decoration,
-  EditorView,
-  ViewPlugin,
-  type DecorationSet,
-  type ViewUpdate,
-} from "@codemirror/view";
+import { Decoration, EditorView, type DecorationSet } from "@codemirror/view";
+import { decorationPlugin } from "./decorationPlugin";
 
 const focusLineDeco = Decoration.line({ class: "qy-focus-line" });
 const selectedDeco = Decoration.mark({ class: "qy-selected-text" });
@@ -42,33 +37,13 @@ function selectedText(view: EditorView): DecorationSet {
   return builder.finish();
 }
 
-function decorationPlugin(
-  build: (view: EditorView) => DecorationSet,
-  onViewport: boolean,
-) {
-  return ViewPlugin.fromClass(
-    class {
-      decorations: DecorationSet;
-      constructor(view: EditorView) {
-        this.decorations = build(view);
-      }
-      update(update: ViewUpdate) {
-        if (
-          update.docChanged ||
-          update.selectionSet ||
-          (onViewport && update.viewportChanged)
-        )
-          this.decorations = build(update.view);
-      }
-    },
-    { decorations: (plugin) => plugin.decorations },
-  );
-}
-
 export function focusLine(): Extension {
-  return decorationPlugin(focusLines, false);
+  return decorationPlugin(focusLines, (u) => u.docChanged || u.selectionSet);
 }
 
 export function selectedTextMarks(): Extension {
-  return decorationPlugin(selectedText, true);
+  return decorationPlugin(
+    selectedText,
+    (u) => u.docChanged || u.selectionSet || u.viewportChanged,
+  );
 }

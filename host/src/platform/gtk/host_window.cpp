@@ -24,11 +24,6 @@ bool is_own_page(const char* uri) {
   return uri != nullptr && g_str_has_prefix(uri, kPageOrigin);
 }
 
-bool is_external_link(const char* uri) {
-  return uri != nullptr && (g_str_has_prefix(uri, "http://") || g_str_has_prefix(uri, "https://") ||
-                            g_str_has_prefix(uri, "mailto:"));
-}
-
 }  // namespace
 
 HostWindow::HostWindow(GtkPlatform& platform, WebKitWebContext* context, std::string label)
@@ -216,7 +211,7 @@ void HostWindow::on_drag_data(GtkWidget* widget, GdkDragContext*, gint x, gint y
 }
 
 gboolean HostWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                      WebKitPolicyDecisionType type, gpointer) {
+                                      WebKitPolicyDecisionType type, gpointer self) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
   auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
@@ -227,9 +222,12 @@ gboolean HostWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* deci
   }
   // The document UI is never unloaded: links go to the system's handler,
   // new windows and everything else (dropped files among them) are refused.
-  if (is_external_link(uri) && webkit_navigation_action_is_user_gesture(action)) {
-    GError* error = nullptr;
-    if (!g_app_info_launch_default_for_uri(uri, nullptr, &error)) g_clear_error(&error);
+  if (uri != nullptr && webkit_navigation_action_is_user_gesture(action)) {
+    try {
+      static_cast<HostWindow*>(self)->platform_.open_url(uri);
+    } catch (const CommandError&) {
+      // Not a web or mail link, or no program for it: the page simply stays.
+    }
   }
   webkit_policy_decision_ignore(decision);
   return TRUE;
