@@ -29,6 +29,7 @@ suite "host unit tests" ctest --test-dir "$ROOT/host/build" --output-on-failure 
 suite "ui unit tests" bash -c "cd '$ROOT/ui' && npm test --silent"
 suite "browser tests" bash -c "cd '$ROOT/ui' && QUILLORY_TEST_SERVER='$ROOT/host/build/quillory-test-server' npm run e2e --silent"
 suite "desktop tests" python3 "$ROOT/host/tests/desktop/desktop_test.py" "$ROOT/host/build/quillory"
+suite "restart tests" python3 "$ROOT/host/tests/desktop/restart_test.py" "$ROOT/host/build/quillory"
 suite "printing tests" python3 "$ROOT/host/tests/desktop/print_test.py" "$ROOT/host/build/quillory"
 suite "shell extension" "$ROOT/shell_ext/test.sh"
 

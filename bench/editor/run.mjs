@@ -1,8 +1,9 @@
 #!/usr/bin/env node
 // Typing in a large note: a generated 5 MB Markdown note (headings, lists,
 // emphasis, links, code fences, tables) opened in a window of the real host
-// with live preview, against a bare CodeMirror 6 editor (Markdown language
-// only) on the same text in the same page. Reports (a) ms from asking for
+// with live preview, against bare CodeMirror 6 editors (Markdown language
+// only: CodeMirror's default one, and the editor's own GFM grammar) on the
+// same text in the same page. Reports (a) ms from asking for
 // the note to the first frame that shows it (both include reading the file
 // through the host) and (b) median and 95th percentile ms from a key press
 // to the next frame over 200 presses in the middle of the note, and the
@@ -80,13 +81,16 @@ async function openInApp(page, token, file) {
   );
 }
 
-async function openBare(page, token, file) {
+async function openBare(page, token, file, id, sameLanguage) {
   return page.evaluate(
-    async ({ token, file, frameShowing }) => {
+    async ({ token, file, frameShowing, id, sameLanguage }) => {
       const waitFrame = new Function(`return (${frameShowing})`)();
       document.querySelector(".qy-app").style.display = "none";
+      window.qyBareView?.destroy();
+      document.querySelectorAll(".qy-bare").forEach((old) => old.remove());
       const parent = document.createElement("div");
-      parent.id = "bare";
+      parent.id = id;
+      parent.className = "qy-bare";
       parent.style.cssText = "position:fixed;inset:40px 0 0 0;";
       document.body.append(parent);
       const start = performance.now();
@@ -95,12 +99,13 @@ async function openBare(page, token, file) {
         headers: { "Content-Type": "application/json", "X-Quillory-Token": token, "X-Quillory-Window": "main" },
         body: JSON.stringify({ path: file }),
       });
-      const view = window.qyBare.open(await reply.text(), parent);
+      const view = window.qyBare.open(await reply.text(), parent, sameLanguage);
+      window.qyBareView = view;
       view.scrollDOM.style.height = "100%";
       view.dom.style.height = "100%";
-      return (await waitFrame("#bare .cm-line")) - start;
+      return (await waitFrame(`#${id} .cm-line`)) - start;
     },
-    { token, file, frameShowing: frameShowing.toString() },
+    { token, file, frameShowing: frameShowing.toString(), id, sameLanguage },
   );
 }
 
@@ -119,6 +124,8 @@ async function caretToMiddle(page, selector) {
 async function typeAndMeasure(page) {
   await page.evaluate(() => {
     window.qyKeyTimes = [];
+    if (window.qyKeyListening) return;
+    window.qyKeyListening = true;
     window.addEventListener(
       "keydown",
       (event) => {
@@ -159,16 +166,22 @@ async function main() {
     await caretToMiddle(page, ".qy-editor-scroll[data-active]");
     const appKeys = await typeAndMeasure(page);
     console.log(`app: open ${appOpen.toFixed(1)} ms, key to frame median ${percentile(appKeys, 0.5).toFixed(1)} ms`);
-    const bareOpen = await openBare(page, token, file);
+    const bareOpen = await openBare(page, token, file, "bare", false);
     await caretToMiddle(page, "#bare");
     const bareKeys = await typeAndMeasure(page);
-    const row = (label, app, bare) =>
-      console.log(`${label.padEnd(28)} ${app.toFixed(1).padStart(9)} ${bare.toFixed(1).padStart(9)} ${(app / bare).toFixed(2).padStart(7)}`);
+    const sameOpen = await openBare(page, token, file, "bare-same", true);
+    await caretToMiddle(page, "#bare-same");
+    const sameKeys = await typeAndMeasure(page);
+    const cell = (x, w = 9) => x.toFixed(1).padStart(w);
+    const ratio = (a, b) => (a / b).toFixed(2).padStart(7);
+    const row = (label, app, bare, same) =>
+      console.log(`${label.padEnd(24)} ${cell(app)} ${cell(bare)} ${ratio(app, bare)} ${cell(same)} ${ratio(app, same)}`);
     console.log(`note: ${(SIZE / 1024 / 1024).toFixed(0)} MB, ${PRESSES} key presses in the middle`);
-    console.log(`${"".padEnd(28)} ${"app ms".padStart(9)} ${"bare ms".padStart(9)} ${"ratio".padStart(7)}`);
-    row("open to first frame", appOpen, bareOpen);
-    row("key to frame, median", percentile(appKeys, 0.5), percentile(bareKeys, 0.5));
-    row("key to frame, 95th pct", percentile(appKeys, 0.95), percentile(bareKeys, 0.95));
+    console.log("bare: CodeMirror's default Markdown; same-grammar: bare with the editor's GFM grammar");
+    console.log(`${"".padEnd(24)} ${"app ms".padStart(9)} ${"bare ms".padStart(9)} ${"ratio".padStart(7)} ${"same ms".padStart(9)} ${"ratio".padStart(7)}`);
+    row("open to first frame", appOpen, bareOpen, sameOpen);
+    row("key to frame, median", percentile(appKeys, 0.5), percentile(bareKeys, 0.5), percentile(sameKeys, 0.5));
+    row("key to frame, 95th pct", percentile(appKeys, 0.95), percentile(bareKeys, 0.95), percentile(sameKeys, 0.95));
   } finally {
     await browser.close();
     child.kill("SIGTERM");

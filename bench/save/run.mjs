@@ -15,7 +15,7 @@
 // Median of 3. Needs `npm run build` in ui/ and a built host test server.
 // Usage: node bench/save/run.mjs
 
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -43,10 +43,18 @@ function instrument() {
     }
     return original(input, init);
   };
+  // Session writes may be assembled and sent by a worker: count what the page hands it.
+  let workerWrites = 0;
+  const post = Worker.prototype.postMessage;
+  Worker.prototype.postMessage = function (message, ...rest) {
+    if (typeof message?.path === "string" && Array.isArray(message.pieces)) workerWrites += 1;
+    return post.call(this, message, ...rest);
+  };
   window.qyBench = {
     counts: () => Object.fromEntries(counts),
     bytes: () => Object.fromEntries(bytes),
-    reset: () => (counts.clear(), bytes.clear()),
+    workerWrites: () => workerWrites,
+    reset: () => (counts.clear(), bytes.clear(), (workerWrites = 0)),
   };
 }
 
@@ -124,7 +132,7 @@ async function typingRun(page, files) {
       await new Promise((r) => setTimeout(r, 1500));
       clearInterval(probe);
       const session = Object.entries(window.qyBench.bytes()).find(([p]) => p.endsWith("session.json"))?.[1] ?? { writes: 0, bytes: 0 };
-      return { naive, worstStall, writes: session.writes, mbPerSecond: session.bytes / (1024 * 1024) / seconds, seconds };
+      return { naive, worstStall, pageWrites: session.writes, pageBytes: session.bytes, workerWrites: window.qyBench.workerWrites(), seconds };
     },
     { files },
   );
@@ -133,6 +141,9 @@ async function typingRun(page, files) {
 /** Bundles the session text builder and times a warm build against a naive stringify. */
 async function sessionBuildRun() {
   const { build } = createRequire(path.join(ROOT, "ui/package.json"))("vite");
+  const entry = path.join(ROOT, "ui/build/bench-session.ts");
+  mkdirSync(path.dirname(entry), { recursive: true });
+  writeFileSync(entry, 'export * from "../shell/session/sessionText";\nexport * from "../shell/session/sessionPieces";\n');
   const result = await build({
     root: path.join(ROOT, "ui"),
     configFile: false,
@@ -140,14 +151,15 @@ async function sessionBuildRun() {
     build: {
       write: false,
       minify: false,
-      lib: { entry: path.join(ROOT, "ui/shell/session/sessionText.ts"), formats: ["es"] },
+      lib: { entry, formats: ["es"] },
     },
   });
+  rmSync(entry);
   const outputs = Array.isArray(result) ? result : [result];
   const chunk = outputs.flatMap((o) => o.output).find((c) => c.type === "chunk");
   // The module reaches the host module's page globals at load; a bare stand-in is enough.
   globalThis.window ??= { location: new URL("quillory://app/index.html") };
-  const { createSessionText } = await import(`data:text/javascript;base64,${Buffer.from(chunk.code).toString("base64")}`);
+  const { createSessionText, createSessionAssembler } = await import(`data:text/javascript;base64,${Buffer.from(chunk.code).toString("base64")}`);
   const settings = { restoreSession: true, fontSize: 16 };
   const tabs = Array.from({ length: 20 }, (_, i) => ({
     id: `t${i}`, path: `/d/tab-${i}.md`, title: `tab-${i}.md`, content: text(MB, `tab ${i}`), savedContent: text(MB, `tab ${i}`),
@@ -155,17 +167,30 @@ async function sessionBuildRun() {
   }));
   const state = { tabs, activeId: "t0", panes: [], paneSizes: [], settings };
   const session = createSessionText();
+  const assembler = createSessionAssembler();
   let t = performance.now();
-  session.build(state);
+  assembler.assemble(session.pieces(state));
   const cold = performance.now() - t;
   const edited = { ...state, tabs: [{ ...tabs[0], content: `${tabs[0].content}k` }, ...tabs.slice(1)] };
+  // With a worker the page serialises only the changed tab; the worker (or, without one, the page) assembles.
   t = performance.now();
-  const bytes = session.build(edited);
-  const warm = performance.now() - t;
+  const pieces = session.pieces(edited);
+  const sent = pieces.map((piece) => (typeof piece === "string" || !assembler.holds(piece.id, piece.version) ? piece : null));
+  for (const piece of sent) if (piece && typeof piece !== "string") piece.text();
+  const pageShare = performance.now() - t;
+  t = performance.now();
+  const bytes = assembler.assemble(pieces);
+  const warm = pageShare + performance.now() - t;
   t = performance.now();
   new TextEncoder().encode(JSON.stringify(edited));
   const naive = performance.now() - t;
-  return { cold, warm, naive, size: bytes.length };
+  return { cold, warm, pageShare, naive, size: bytes.length };
+}
+
+/** The size of the session file the server of `dir` wrote last. */
+function sessionSize(dir) {
+  const found = readdirSync(dir, { recursive: true }).find((name) => String(name).endsWith("session.json"));
+  return found ? statSync(path.join(dir, String(found))).size : 0;
 }
 
 const work = mkdtempSync(path.join(tmpdir(), "qy-bench-save-"));
@@ -192,7 +217,8 @@ try {
     await page.goto(`${server.origin}index.html#token=${server.token}`);
     await page.locator(".qy-app .qy-tab").first().waitFor();
     saves.push(await saveRun(page, server.token, big));
-    typing.push(await typingRun(page, files));
+    const typed = await typingRun(page, files);
+    typing.push({ ...typed, sessionSize: sessionSize(path.join(work, `run-${run}`)) });
     await page.close();
     server.child.kill();
   }
@@ -206,10 +232,13 @@ try {
   const naiveBuild = median(builds.map((b) => b.naive));
   console.log(`session build, 20 tabs x 1 MB (${(builds[0].size / MB).toFixed(1)} MB written), after one edit: ${warm.toFixed(1)} ms` +
     ` (first build ${median(builds.map((b) => b.cold)).toFixed(1)} ms; naive stringify+encode ${naiveBuild.toFixed(1)} ms, ratio ${(warm / naiveBuild).toFixed(2)})`);
+  console.log(`  of which on the page's thread when a worker assembles: ${median(builds.map((b) => b.pageShare)).toFixed(1)} ms`);
   const stall = median(typing.map((t) => t.worstStall));
   const naive = median(typing.map((t) => t.naive));
   console.log(`session while typing, 20 tabs x 1 MB, ${typing[0].seconds.toFixed(1)} s:`);
-  console.log(`  session writes: ${median(typing.map((t) => t.writes))}, written ${median(typing.map((t) => t.mbPerSecond)).toFixed(1)} MB/s`);
+  const writes = typing.map((t) => t.pageWrites + t.workerWrites);
+  const perSecond = typing.map((t) => (t.pageBytes + t.workerWrites * t.sessionSize) / MB / t.seconds);
+  console.log(`  session writes: ${median(writes)} (${median(typing.map((t) => t.workerWrites))} through the worker), written ${median(perSecond).toFixed(1)} MB/s`);
   // The page's stall includes the editor and every other store subscriber, not the writer alone.
   console.log(`  longest event-loop stall ${stall.toFixed(1)} ms (one naive stringify of the window ${naive.toFixed(1)} ms, ratio ${(stall / naive).toFixed(2)})`);
 } finally {

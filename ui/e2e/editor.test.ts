@@ -1,8 +1,9 @@
 /**
  * The Markdown editor in a real engine against the real host: typing reaches
  * the tab and the saved file, the live preview hides and reveals marks, task
- * boxes toggle the text, links never navigate the page, text tabs stay plain,
- * and large or odd notes load and save back unchanged.
+ * boxes toggle the text, nested lists fold, footnote references lead to their
+ * notes, links never navigate the page, text tabs stay plain, and large or
+ * odd notes load and save back unchanged.
  */
 import assert from "node:assert/strict";
 import { mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
@@ -29,6 +30,28 @@ describe("the Markdown editor", { timeout: 240_000 }, () => {
     if (dir) await rm(dir, { recursive: true, force: true });
   });
 
+  /** Asks the host to open `file` in the main window, as a later launch would. */
+  function emitOpenFile(page: Page, file: string): Promise<number> {
+    return page.evaluate(
+      async ({ token, file }) =>
+        (
+          await fetch("/__test/emit", {
+            method: "POST",
+            headers: {
+              "Content-Type": "application/json",
+              "X-Quillory-Token": token,
+            },
+            body: JSON.stringify({
+              event: "quillory:open-file",
+              payload: file,
+              target: "main",
+            }),
+          })
+        ).status,
+      { token: server.token, file },
+    );
+  }
+
   /**
    * Writes `name` with `text` and opens it in a window of a fresh host, so no
    * session of an earlier test comes back with it.
@@ -51,24 +74,7 @@ describe("the Markdown editor", { timeout: 240_000 }, () => {
       attempt < 20 && (await tab.count()) === 0;
       attempt += 1
     ) {
-      const status = await page.evaluate(
-        async ({ token, file }) =>
-          (
-            await fetch("/__test/emit", {
-              method: "POST",
-              headers: {
-                "Content-Type": "application/json",
-                "X-Quillory-Token": token,
-              },
-              body: JSON.stringify({
-                event: "quillory:open-file",
-                payload: file,
-                target: "main",
-              }),
-            })
-          ).status,
-        { token: server.token, file },
-      );
+      const status = await emitOpenFile(page, file);
       assert.equal(status, 200);
       await tab.waitFor({ timeout: 1000 }).catch(() => undefined);
     }
@@ -142,6 +148,61 @@ describe("the Markdown editor", { timeout: 240_000 }, () => {
     await page.close();
   });
 
+  it("folds a nested list from its chevron and unfolds it from the placeholder", async () => {
+    const { page } = await openNote(
+      "fold.md",
+      "* one\n    * two\n    * three\n* four\n",
+    );
+    await page.keyboard.press("Control+End");
+    const chevron = page.locator(".cm-fold-chevron");
+    assert.equal(await chevron.count(), 1);
+    await chevron.click();
+    await page.locator(".cm-fold-ellipsis").waitFor();
+    assert.equal(await chevron.getAttribute("data-collapsed"), "true");
+    assert.deepEqual(
+      (await lineTexts(page)).map((text) => text.trim()),
+      ["one…", "four", ""],
+    );
+    await page.locator(".cm-fold-ellipsis").click();
+    await page.locator(".cm-fold-ellipsis").waitFor({ state: "detached" });
+    assert.deepEqual(
+      (await lineTexts(page)).map((text) => text.trim()),
+      ["one", "two", "three", "four", ""],
+    );
+    await page.close();
+  });
+
+  it("draws footnote references with KaTeX and jumps to their definition", async () => {
+    const text =
+      "See[^1] here.\n\n" + "filler\n\n".repeat(80) + "[^1]: The note.\n";
+    const { page, file } = await openNote("notes.md", text);
+    const ref = page.locator(".cm-footnote-ref");
+    await ref.locator(".katex").waitFor();
+    assert.equal(await ref.getAttribute("title"), "Footnote 1");
+    // The page's policy lets the bundled KaTeX fonts load.
+    await page.waitForFunction(() =>
+      [...document.fonts].some(
+        (font) => font.family.includes("KaTeX") && font.status === "loaded",
+      ),
+    );
+    await ref.click();
+    await page.waitForFunction(() => {
+      const scroller = document.querySelector(
+        ".qy-editor-scroll[data-active] .cm-scroller",
+      );
+      const definition = [...document.querySelectorAll(".cm-line")].find(
+        (line) => line.textContent?.startsWith("[^1]:"),
+      );
+      if (!scroller || !definition) return false;
+      const view = scroller.getBoundingClientRect();
+      const line = definition.getBoundingClientRect();
+      return line.top >= view.top && line.bottom <= view.bottom;
+    });
+    await page.keyboard.type("!");
+    await savedAs(page, file, text.replace("[^1]: The", "[^1]:! The"));
+    await page.close();
+  });
+
   it("follows heading links in the note and never navigates the page", async () => {
     const { page } = await openNote(
       "links.md",
@@ -208,5 +269,127 @@ describe("the Markdown editor", { timeout: 240_000 }, () => {
       await savedAs(page, file, text + "!");
       await page.close();
     }
+  });
+
+  it("keeps every key typed into a large note across tab switches and an immediate save", async () => {
+    const text = `${"x".repeat(79)}\n`.repeat(4000);
+    const { page, file } = await openNote("long.md", text);
+    await page.keyboard.press("Control+Home");
+    await page.keyboard.type("abc");
+    await page.evaluate(() =>
+      (
+        window as unknown as {
+          quilloryStore: { getState(): { newTab(format: string): void } };
+        }
+      ).quilloryStore
+        .getState()
+        .newTab("md"),
+    );
+    await page.locator(".qy-tab.active", { hasText: "Untitled" }).waitFor();
+    await page.locator(".qy-tab", { hasText: "long.md" }).click();
+    await page.locator(".qy-tab.active", { hasText: "long.md" }).waitFor();
+    // The cached editor comes back with its caret after "abc".
+    await page.keyboard.type("def");
+    await savedAs(page, file, `abcdef${text}`);
+    await page.close();
+  });
+
+  it("goes to line:column from the Ctrl+G dialog and refuses anything else", async () => {
+    const filler = Array.from({ length: 200 }, (_, i) => `line ${i + 4}`);
+    const text = ["first", "second", "third", ...filler].join("\n");
+    const { page, file } = await openNote("lines.md", text);
+    const dialog = page.getByRole("dialog", { name: "Go to line" });
+    const field = dialog.getByLabel("Line number (1 to 203)");
+    const error = dialog.getByRole("alert");
+
+    await page.keyboard.press("Control+g");
+    await page.keyboard.type("3:");
+    await page.keyboard.press("Enter");
+    assert.equal(
+      await error.textContent(),
+      "Enter a line number, or line:column.",
+    );
+    await page.keyboard.type("2");
+    assert.equal(await error.count(), 0);
+    await page.keyboard.press("Enter");
+    await dialog.waitFor({ state: "detached" });
+    await page.keyboard.type("X");
+
+    await page.keyboard.press("Control+g");
+    await field.fill("1:0");
+    await dialog.getByRole("button", { name: "Go" }).click();
+    await page.keyboard.type("Y");
+
+    await page.keyboard.press("Control+g");
+    await field.fill(" 150 ");
+    await page.keyboard.press("Enter");
+    // The target line sits in the middle of the editor's view.
+    await page.waitForFunction(() => {
+      const editor = document.querySelector(
+        ".qy-editor-scroll[data-active] .cm-scroller",
+      );
+      const line = [...document.querySelectorAll(".cm-line")].find(
+        (candidate) => candidate.textContent === "line 150",
+      );
+      if (!editor || !line) return false;
+      const view = editor.getBoundingClientRect();
+      const box = line.getBoundingClientRect();
+      return (
+        Math.abs(box.top + box.height / 2 - (view.top + view.height / 2)) <
+        box.height
+      );
+    });
+    await page.keyboard.press("Control+g");
+    await page.keyboard.press("Escape");
+    await page.keyboard.type("Z");
+
+    const expected = text
+      .replace("first", "Yfirst")
+      .replace("third", "tXhird")
+      .replace("line 150", "Zline 150");
+    await savedAs(page, file, expected);
+    await page.close();
+  });
+
+  it("slides the newly shown editor in from its tab's side, but not on a close", async () => {
+    const { page } = await openNote("left.md", "left");
+    const right = path.join(dir, "right.md");
+    await writeFile(right, "right");
+    await emitOpenFile(page, right);
+    await page.locator(".qy-tab.active", { hasText: "right.md" }).waitFor();
+    await page.evaluate(() => {
+      const seen: string[] = [];
+      Object.assign(window, { swipes: seen });
+      new MutationObserver((changes) => {
+        for (const change of changes) {
+          const side = (change.target as HTMLElement).dataset.swipe;
+          if (side) seen.push(side);
+        }
+      }).observe(document.body, {
+        subtree: true,
+        attributeFilter: ["data-swipe"],
+      });
+    });
+    const swipeEnded = () =>
+      page.waitForFunction(() => !document.querySelector("[data-swipe]"));
+
+    await page.locator(".qy-tab", { hasText: "left.md" }).click();
+    await swipeEnded();
+    await page.locator(".qy-tab", { hasText: "right.md" }).click();
+    await swipeEnded();
+    await page.getByRole("button", { name: "Close right.md" }).click();
+    await page.locator(".qy-tab", { hasText: "right.md" }).waitFor({
+      state: "detached",
+    });
+    await page.waitForFunction(
+      () => !document.querySelector(".qy-close-snapshot"),
+    );
+    assert.deepEqual(
+      await page.evaluate(
+        () => (window as unknown as { swipes: string[] }).swipes,
+      ),
+      ["left", "right"],
+    );
+    await page.close();
   });
 });

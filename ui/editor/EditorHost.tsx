@@ -2,6 +2,12 @@
 import { EditorView } from "@codemirror/view";
 import { useEffect, useRef, type CSSProperties } from "react";
 import type { Settings } from "../settings/defaults";
+import {
+  dropText,
+  flushTexts,
+  IMMEDIATE_LIMIT,
+  queueText,
+} from "../shell/documents/pendingTexts";
 import type { TabRecord } from "../shell/documents/tabRecord";
 import { releaseActiveEditor, setActiveEditor } from "./activeEditor";
 import { createEditorState, type EditorOptions } from "./createEditor";
@@ -29,6 +35,37 @@ function prefersReducedMotion(): boolean {
   );
 }
 
+interface HostRefs {
+  readonly latest: { readonly current: EditorHostProps };
+  readonly emitted: { current: string };
+}
+
+/**
+ * The host that shows each tab now. A cached editor state outlives the host
+ * that built it, so its listeners reach the tab's current host through here.
+ */
+const hostsByTab = new Map<string, HostRefs>();
+
+function reportChange(tabId: string, read: () => string, length: number) {
+  const host = hostsByTab.get(tabId);
+  if (!host) return;
+  const record = host.latest.current.tab;
+  queueText(
+    tabId,
+    read,
+    (text) => {
+      const current = hostsByTab.get(tabId) ?? host;
+      current.emitted.current = text;
+      current.latest.current.updateContent(tabId, text);
+    },
+    // A saved-looking record, or a text that may be back to the saved one,
+    // must show its new state at once.
+    length <= IMMEDIATE_LIMIT ||
+      record.content === record.savedContent ||
+      length === record.savedContent.length,
+  );
+}
+
 export function EditorHost(props: EditorHostProps) {
   const { tab, active, epoch, settings } = props;
   const scrollRef = useRef<HTMLDivElement>(null);
@@ -46,18 +83,18 @@ export function EditorHost(props: EditorHostProps) {
     if (!parent || !scroller) return;
     const current = latest.current;
     dropClosedEditors(current.openIds);
+    const refs: HostRefs = { latest, emitted };
+    hostsByTab.set(tab.id, refs);
+    const tabId = tab.id;
     const options: EditorOptions = {
-      tabId: tab.id,
+      tabId,
       raw,
       markdown: tab.format === "md",
       settings: current.settings,
-      onChange: (text) => {
-        emitted.current = text;
-        latest.current.updateContent(tab.id, text);
-      },
+      onChange: (read, length) => reportChange(tabId, read, length),
       openers: {
         ...current.openers,
-        docPath: () => latest.current.tab.path,
+        docPath: () => (hostsByTab.get(tabId) ?? refs).latest.current.tab.path,
       },
       pickImage: current.pickImage,
     };
@@ -75,6 +112,7 @@ export function EditorHost(props: EditorHostProps) {
       requestAnimationFrame(() => (view.scrollDOM.scrollTop = top));
     }
     return () => {
+      flushTexts(tab.id);
       keepEditor(tab.id, {
         state: view.state,
         scrollTop: view.scrollDOM.scrollTop,
@@ -82,6 +120,7 @@ export function EditorHost(props: EditorHostProps) {
         raw,
         content: emitted.current,
       });
+      if (hostsByTab.get(tab.id) === refs) hostsByTab.delete(tab.id);
       releaseActiveEditor(view);
       view.destroy();
       viewRef.current = null;
@@ -100,6 +139,7 @@ export function EditorHost(props: EditorHostProps) {
   useEffect(() => {
     const view = viewRef.current;
     if (!view || tab.content === emitted.current) return;
+    dropText(tab.id);
     emitted.current = tab.content;
     view.dispatch({
       changes: { from: 0, to: view.state.doc.length, insert: tab.content },

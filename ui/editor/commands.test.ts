@@ -12,6 +12,8 @@ import {
   toggleWrap,
 } from "./formatCommands";
 import {
+  chart,
+  chartTemplate,
   codeBlock,
   footnote,
   frontMatter,
@@ -22,6 +24,7 @@ import {
   paragraphAfter,
   paragraphBefore,
   table,
+  type ChartKind,
 } from "./insertCommands";
 import { run, stateOf, textOf } from "./testState";
 
@@ -85,10 +88,31 @@ const cases: [string, StateCommand, string][] = [
   ["«example.com/a»", insertLink, "[|](https://example.com/a)"],
   ["«some text»", insertLink, "[some text](|)"],
   ["|", insertLink, "[|]()"],
+  [
+    "a «sel» b",
+    chart("pie"),
+    'a ```mermaid\npie title Share\n    "A" : 40\n    "B" : 35\n    "C" : 25\n```\n|sel b',
+  ],
 ];
 
 describe("editor commands", () => {
   it.each(cases)("%j", (doc, command, expected) => {
     expect(textOf(run(stateOf(doc), command))).toBe(expected);
+  });
+});
+
+describe("chart templates", () => {
+  it.each<ChartKind>([
+    "flowchart",
+    "sequence",
+    "class",
+    "state",
+    "gantt",
+    "pie",
+  ])("%s: the keyword line, then a body indented by four spaces", (kind) => {
+    const [first, ...rest] = chartTemplate(kind).split("\n");
+    expect(first).toMatch(/^[a-z]/i);
+    expect(rest.length).toBeGreaterThan(0);
+    for (const line of rest) expect(line).toMatch(/^ {4}( {4})?\S/);
   });
 });

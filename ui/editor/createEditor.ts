@@ -21,6 +21,7 @@ import { formattingKeys, type ImagePicker } from "./formattingKeys";
 import { horizontalRules, ruleKeys } from "./horizontalRules";
 import { livePreview } from "./livePreview";
 import { markdownSupport } from "./markdownLanguage";
+import { overflowFades } from "./overflowFades";
 import { previewClicks, type LinkOpeners } from "./previewClicks";
 import { focusLine, selectedTextMarks } from "./selectionMarks";
 import { selectionStatsTracker } from "./selectionStats";
@@ -33,7 +34,11 @@ export interface EditorOptions {
   /** Text tabs: typing never turns plain text into Markdown. */
   readonly markdown: boolean;
   readonly settings: Settings;
-  readonly onChange: (text: string) => void;
+  /**
+   * Called on every document change with a reader of the new whole text, so
+   * that the copy is made only when someone needs it.
+   */
+  readonly onChange: (text: () => string, length: number) => void;
   readonly openers: LinkOpeners;
   readonly pickImage: ImagePicker;
 }
@@ -73,13 +78,17 @@ export function editorExtensions(
     ),
     keymap.of([...defaultKeymap, ...historyKeymap, indentWithTab]),
     editorTheme,
+    overflowFades(),
     EditorView.contentAttributes.of({
       spellcheck: String(settings.spellcheck),
     }),
     EditorView.updateListener.of((update) => {
       if (!update.docChanged) return;
-      const text = update.state.sliceDoc();
-      options.onChange(crlf ? text.replace(/\n/g, "\r\n") : text);
+      const { doc } = update.state;
+      options.onChange(() => {
+        const text = doc.toString();
+        return crlf ? text.replace(/\n/g, "\r\n") : text;
+      }, doc.length);
     }),
     previewClicks(options.openers),
   ];

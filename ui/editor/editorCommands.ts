@@ -15,6 +15,7 @@ import {
   toggleWrap,
 } from "./formatCommands";
 import {
+  chart,
   codeBlock,
   deleteSelection,
   footnote,
@@ -26,6 +27,7 @@ import {
   paragraphAfter,
   paragraphBefore,
   table,
+  type ChartKind,
 } from "./insertCommands";
 
 type Command = StateCommand | ((view: EditorView) => boolean);
@@ -72,6 +74,10 @@ export function runHeading(level: number): boolean {
 
 export function runTable(rows = 3, columns = 2): boolean {
   return runOnActiveEditor(table(rows, columns));
+}
+
+export function runChart(kind: ChartKind): boolean {
+  return runOnActiveEditor(chart(kind));
 }
 
 export function runImage(source: string, alt = ""): boolean {

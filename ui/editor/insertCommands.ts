@@ -60,6 +60,57 @@ export function image(source: string, alt = ""): StateCommand {
   return insertAtStart(imageMarkdown(source, alt));
 }
 
+export type ChartKind =
+  "flowchart" | "sequence" | "class" | "state" | "gantt" | "pie";
+
+/** The starting diagram of each kind: the keyword line, then the body indented by four spaces. */
+const CHART_TEMPLATES: Record<ChartKind, readonly string[]> = {
+  flowchart: [
+    "flowchart TD",
+    "A[Start] --> B{Decision}",
+    "B -->|Yes| C[Do it]",
+    "B -->|No| D[Skip it]",
+  ],
+  sequence: [
+    "sequenceDiagram",
+    "Alice->>Bob: Hello Bob",
+    "Bob-->>Alice: Hi Alice",
+  ],
+  class: [
+    "classDiagram",
+    "class Animal {",
+    "    +String name",
+    "    +speak()",
+    "}",
+    "Animal <|-- Dog",
+  ],
+  state: [
+    "stateDiagram-v2",
+    "[*] --> Idle",
+    "Idle --> Running",
+    "Running --> [*]",
+  ],
+  gantt: [
+    "gantt",
+    "title Project plan",
+    "dateFormat YYYY-MM-DD",
+    "section Work",
+    "Task one :a1, 2026-01-01, 7d",
+    "Task two :after a1, 5d",
+  ],
+  pie: ["pie title Share", '"A" : 40', '"B" : 35', '"C" : 25'],
+};
+
+export function chartTemplate(kind: ChartKind): string {
+  const [keyword, ...body] = CHART_TEMPLATES[kind];
+  return [keyword, ...body.map((line) => `    ${line}`)].join("\n");
+}
+
+/** A Mermaid fence holding the template of `kind`. */
+export function chart(kind: ChartKind): StateCommand {
+  return insertAtStart("```mermaid\n" + chartTemplate(kind) + "\n```\n");
+}
+
 /** Two line breaks at the start of the caret's line; the caret stays on the new empty line. */
 export const paragraphBefore: StateCommand = ({ state, dispatch }) => {
   const line = state.doc.lineAt(state.selection.main.head);

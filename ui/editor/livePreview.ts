@@ -5,12 +5,20 @@
  * not grow with the length of the note.
  */
 import { syntaxTree } from "@codemirror/language";
-import type { EditorState, Extension, Range } from "@codemirror/state";
+import type { EditorState, Extension, Line, Range } from "@codemirror/state";
 import { Decoration, EditorView, type DecorationSet } from "@codemirror/view";
 import type { SyntaxNode, Tree } from "@lezer/common";
 import { ADDRESS_CANDIDATE, isValidTarget, withHttps } from "./addresses";
-import { BulletWidget, TaskBoxWidget } from "./previewWidgets";
+import {
+  BulletWidget,
+  FoldChevronWidget,
+  TaskBoxWidget,
+} from "./previewWidgets";
 import { decorationPlugin } from "./decorationPlugin";
+import { FOOTNOTE_REF, FootnoteRefWidget, footnoteClicks } from "./footnotes";
+import { intrawordPairs, underscoreEscaped } from "./intrawordUnderline";
+import { mathRendererReady } from "./katexLoader";
+import { changesFolds, foldStartsAt, listFolding } from "./listFolding";
 
 const hidden = Decoration.replace({});
 const dimmed = Decoration.mark({ class: "cm-md-mark" });
@@ -35,20 +43,80 @@ const EXCLUDED = new Set([
   "HTMLTag",
 ]);
 const CODE = new Set(["FencedCode", "InlineCode", "CodeBlock", "CodeText"]);
+const EXCLUDED_OR_CODE = new Set([...EXCLUDED, ...CODE]);
 const LISTS = new Set(["BulletList", "OrderedList"]);
 const LINK_FORM = /^\[([^\]]*)\]\((\s*)([^\s()"'<>]*)(\s*)\)$/;
 const TASK = /^(\s+)\[([ xX])\](?=\s|$)/;
 
+interface Span {
+  readonly from: number;
+  readonly to: number;
+}
+
+const overlaps = (a: Span, from: number, to: number) =>
+  a.from < to && from < a.to;
+
 class Builder {
   readonly out: Range<Decoration>[] = [];
   readonly head: { from: number; to: number };
+  /** The underscore pairs of intraword underlines; the emphasis-mark rule leaves them alone. */
+  readonly underlinePairs: Span[] = [];
+  private readonly addressLines = new Map<number, Span[]>();
 
-  constructor(readonly state: EditorState) {
+  constructor(
+    readonly state: EditorState,
+    readonly tree: Tree,
+  ) {
     this.head = state.selection.main;
   }
 
   touches(from: number, to: number): boolean {
     return this.head.from <= to && from <= this.head.to;
+  }
+
+  /** Whether a caret of any selection range sits at `pos`. */
+  caretAt(pos: number): boolean {
+    return this.state.selection.ranges.some((r) => r.empty && r.head === pos);
+  }
+
+  /** Whether a node named in `names` touches [from, to]. */
+  touchesNode(from: number, to: number, names: Set<string>): boolean {
+    let found = false;
+    this.tree.iterate({
+      from,
+      to,
+      enter: (node) => {
+        if (found) return false;
+        if (names.has(node.name)) found = true;
+        return !found;
+      },
+    });
+    return found;
+  }
+
+  /** The valid bare addresses of a line, found once per build. */
+  addressesOn(lineNumber: number): Span[] {
+    let spans = this.addressLines.get(lineNumber);
+    if (!spans) {
+      const textLine = this.state.doc.line(lineNumber);
+      spans = [];
+      for (const match of textLine.text.matchAll(ADDRESS_CANDIDATE)) {
+        if (!isValidTarget(match[0])) continue;
+        const from = textLine.from + (match.index ?? 0);
+        spans.push({ from, to: from + match[0].length });
+      }
+      this.addressLines.set(lineNumber, spans);
+    }
+    return spans;
+  }
+
+  touchesAddress(from: number, to: number): boolean {
+    const { doc } = this.state;
+    const last = doc.lineAt(to).number;
+    for (let n = doc.lineAt(from).number; n <= last; n += 1)
+      if (this.addressesOn(n).some((a) => a.from <= to && from <= a.to))
+        return true;
+    return false;
   }
 
   add(from: number, to: number, deco: Decoration) {
@@ -77,10 +145,25 @@ function listDepth(node: SyntaxNode): number {
   return depth;
 }
 
+/** A chevron before an item whose nested list goes on past its first line. */
+function foldChevron(b: Builder, item: SyntaxNode | null, markLine: Line) {
+  if (!item || ![...LISTS].some((list) => item.getChild(list))) return;
+  const last = b.state.doc.lineAt(item.to);
+  if (last.number <= markLine.number) return;
+  const collapsed = foldStartsAt(b.state, markLine.to);
+  b.out.push(
+    Decoration.widget({
+      widget: new FoldChevronWidget(markLine.to, last.to, collapsed),
+      side: -1,
+    }).range(markLine.from),
+  );
+}
+
 function decorateListMark(b: Builder, node: SyntaxNode) {
   const { doc } = b.state;
   const markLine = doc.lineAt(node.from);
   b.lineClass(node.from, "cm-list-line");
+  foldChevron(b, node.parent, markLine);
   const rest = doc.sliceString(node.to, markLine.to);
   const task = TASK.exec(rest);
   if (task) {
@@ -165,6 +248,20 @@ function underscored(b: Builder, node: SyntaxNode): boolean {
   return b.state.doc.sliceString(node.from, node.from + 1) === "_";
 }
 
+function escapedInLine(b: Builder, pos: number): boolean {
+  const textLine = b.state.doc.lineAt(pos);
+  return underscoreEscaped(textLine.text, pos - textLine.from);
+}
+
+/** Underscore emphasis whose outer underscore is escaped, or that runs into an address, stays text. */
+function plainUnderscores(b: Builder, node: SyntaxNode): boolean {
+  return (
+    escapedInLine(b, node.from) ||
+    escapedInLine(b, node.to - 1) ||
+    b.touchesAddress(node.from, node.to)
+  );
+}
+
 /** Applies the rule for one node; false when its children are not to be visited. */
 function decorateNode(b: Builder, node: SyntaxNode): boolean {
   const { name } = node;
@@ -174,7 +271,9 @@ function decorateNode(b: Builder, node: SyntaxNode): boolean {
     return true;
   }
   if (name in MARKED_SPANS) {
-    const cls = underscored(b, node) ? "cm-underline" : MARKED_SPANS[name]!;
+    const underline = underscored(b, node);
+    if (underline && plainUnderscores(b, node)) return false;
+    const cls = underline ? "cm-underline" : MARKED_SPANS[name]!;
     b.add(
       node.from,
       node.to,
@@ -217,7 +316,11 @@ function decorateNode(b: Builder, node: SyntaxNode): boolean {
       return true;
     }
   }
-  if (MARKS.has(name) && node.parent) {
+  if (
+    MARKS.has(name) &&
+    node.parent &&
+    !b.underlinePairs.some((pair) => overlaps(pair, node.from, node.to))
+  ) {
     b.syntaxMark(
       node.from,
       node.to,
@@ -237,39 +340,95 @@ function insideAny(tree: Tree, pos: number, names: Set<string>): boolean {
   return false;
 }
 
-const EXCLUDED_OR_CODE = new Set([...EXCLUDED, ...CODE]);
+function strongEmphasisCovers(tree: Tree, from: number, to: number) {
+  for (
+    let node: SyntaxNode | null = tree.resolveInner(from, 1);
+    node;
+    node = node.parent
+  )
+    if (node.name === "StrongEmphasis" && node.from === from && node.to === to)
+      return true;
+  return false;
+}
 
-/** The text passes over the visible lines: bare addresses and underline tags. */
-function decorateText(b: Builder, tree: Tree, from: number, to: number) {
-  const { doc } = b.state;
+/**
+ * Intraword double underscores. Found before the tree walk, which leaves
+ * their underscores to this pass when the grammar also took them as marks.
+ */
+function decorateIntrawordUnderlines(b: Builder, textLine: Line) {
+  for (const [start, end] of intrawordPairs(textLine.text)) {
+    const from = textLine.from + start;
+    const to = textLine.from + end;
+    if (
+      b.touchesNode(from, to, EXCLUDED_OR_CODE) ||
+      b.touchesAddress(from, to) ||
+      strongEmphasisCovers(b.tree, from, to)
+    )
+      continue;
+    const touched = b.touches(from, to);
+    b.underlinePairs.push({ from, to: from + 2 }, { from: to - 2, to });
+    b.syntaxMark(from, from + 2, touched);
+    b.add(from + 2, to - 2, mark("cm-underline"));
+    b.syntaxMark(to - 2, to, touched);
+  }
+}
+
+function decorateFootnoteRefs(b: Builder, textLine: Line) {
+  for (const match of textLine.text.matchAll(FOOTNOTE_REF)) {
+    const from = textLine.from + (match.index ?? 0);
+    const to = from + match[0].length;
+    if (
+      b.touches(from, to) ||
+      b.caretAt(from) ||
+      b.caretAt(to) ||
+      b.touchesNode(from, to, CODE)
+    )
+      continue;
+    b.add(
+      from,
+      to,
+      Decoration.replace({ widget: new FootnoteRefWidget(match[1] ?? "") }),
+    );
+  }
+}
+
+function decorateAddresses(b: Builder, textLine: Line) {
+  for (const address of b.addressesOn(textLine.number)) {
+    if (insideAny(b.tree, address.from, EXCLUDED_OR_CODE)) continue;
+    const href = withHttps(b.state.sliceDoc(address.from, address.to));
+    b.add(
+      address.from,
+      address.to,
+      mark("cm-url", { "data-href": href, spellcheck: "false" }),
+    );
+  }
+}
+
+function decorateUnderlineTags(b: Builder, textLine: Line) {
+  const { text } = textLine;
+  for (const match of text.matchAll(/<u>(.*?)<\/u>/gi)) {
+    const start = textLine.from + (match.index ?? 0);
+    const end = start + match[0].length;
+    const escaped = text[(match.index ?? 0) - 1] === "\\";
+    const inside =
+      end - 4 > start + 3 && insideAny(b.tree, start + 3, EXCLUDED_OR_CODE);
+    if (escaped || inside || insideAny(b.tree, start, CODE)) continue;
+    const touched = b.touches(start, end);
+    b.syntaxMark(start, start + 3, touched);
+    b.add(start + 3, end - 4, mark("cm-underline"));
+    b.syntaxMark(end - 4, end, touched);
+  }
+}
+
+function eachLine(
+  b: Builder,
+  from: number,
+  to: number,
+  pass: (textLine: Line) => void,
+) {
   for (let pos = from; pos <= to;) {
-    const textLine = doc.lineAt(pos);
-    const text = textLine.text;
-    for (const match of text.matchAll(ADDRESS_CANDIDATE)) {
-      const start = textLine.from + (match.index ?? 0);
-      if (!isValidTarget(match[0]) || insideAny(tree, start, EXCLUDED_OR_CODE))
-        continue;
-      b.add(
-        start,
-        start + match[0].length,
-        mark("cm-url", {
-          "data-href": withHttps(match[0]),
-          spellcheck: "false",
-        }),
-      );
-    }
-    for (const match of text.matchAll(/<u>(.*?)<\/u>/gi)) {
-      const start = textLine.from + (match.index ?? 0);
-      const end = start + match[0].length;
-      const escaped = text[(match.index ?? 0) - 1] === "\\";
-      const inside =
-        end - 4 > start + 3 && insideAny(tree, start + 3, EXCLUDED_OR_CODE);
-      if (escaped || inside || insideAny(tree, start, CODE)) continue;
-      const touched = b.touches(start, end);
-      b.syntaxMark(start, start + 3, touched);
-      b.add(start + 3, end - 4, mark("cm-underline"));
-      b.syntaxMark(end - 4, end, touched);
-    }
+    const textLine = b.state.doc.lineAt(pos);
+    pass(textLine);
     pos = textLine.to + 1;
   }
 }
@@ -281,10 +440,17 @@ export function buildPreview(
   to: number,
 ): DecorationSet {
   try {
-    const b = new Builder(state);
     const tree = syntaxTree(state);
+    const b = new Builder(state, tree);
+    eachLine(b, from, to, (textLine) =>
+      decorateIntrawordUnderlines(b, textLine),
+    );
     tree.iterate({ from, to, enter: (node) => decorateNode(b, node.node) });
-    decorateText(b, tree, from, to);
+    eachLine(b, from, to, (textLine) => {
+      decorateAddresses(b, textLine);
+      decorateUnderlineTags(b, textLine);
+      decorateFootnoteRefs(b, textLine);
+    });
     return Decoration.set(b.out, true);
   } catch (error) {
     console.error(
@@ -307,12 +473,18 @@ export function livePreview(): Extension {
       update.docChanged ||
       update.selectionSet ||
       update.viewportChanged ||
-      syntaxTree(update.startState) !== syntaxTree(update.state),
+      syntaxTree(update.startState) !== syntaxTree(update.state) ||
+      update.transactions.some(
+        (tr) =>
+          changesFolds(tr) || tr.effects.some((e) => e.is(mathRendererReady)),
+      ),
   );
   return [
     plugin,
     EditorView.atomicRanges.of(
       (view) => view.plugin(plugin)?.decorations ?? Decoration.none,
     ),
+    listFolding(),
+    footnoteClicks(),
   ];
 }

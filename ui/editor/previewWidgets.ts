@@ -36,6 +36,35 @@ export class TaskBoxWidget extends WidgetType {
   }
 }
 
+/** The chevron that folds a list item's nested list, from the end of its first line to `to`. */
+export class FoldChevronWidget extends WidgetType {
+  constructor(
+    readonly from: number,
+    readonly to: number,
+    readonly collapsed: boolean,
+  ) {
+    super();
+  }
+  override eq(other: FoldChevronWidget) {
+    return (
+      other.from === this.from &&
+      other.to === this.to &&
+      other.collapsed === this.collapsed
+    );
+  }
+  toDOM() {
+    const span = document.createElement("span");
+    span.className = "cm-fold-chevron";
+    span.dataset.from = String(this.from);
+    span.dataset.to = String(this.to);
+    span.dataset.collapsed = String(this.collapsed);
+    return span;
+  }
+  override ignoreEvent() {
+    return false;
+  }
+}
+
 export class RuleWidget extends WidgetType {
   override eq() {
     return true;

@@ -1,6 +1,13 @@
-import { act, cleanup, fireEvent, render } from "@testing-library/react";
+import {
+  act,
+  cleanup,
+  fireEvent,
+  render,
+  screen,
+} from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { App } from "./App";
+import { createTab, type DocFormat } from "./documents/tabRecord";
 import { useDocumentStore } from "./store";
 
 const host = vi.hoisted(() => ({
@@ -128,6 +135,56 @@ describe("application root", () => {
     expect(commands("window_start_drag")).toHaveLength(0);
     fireEvent.mouseDown(region);
     expect(commands("window_start_drag")).toHaveLength(1);
+  });
+});
+
+describe("fixed application keys", () => {
+  const ctrlShiftSlash = {
+    key: "?",
+    code: "Slash",
+    ctrlKey: true,
+    shiftKey: true,
+  };
+
+  it.each<[DocFormat, boolean]>([
+    ["md", true],
+    ["txt", true],
+    ["code", false],
+  ])(
+    "in a %s tab: Ctrl+G asks for a line, Ctrl+Shift+/ toggles source mode: %s",
+    async (format, acts) => {
+      await renderReadyApp();
+      const tab = createTab({ format, content: "a\nb\nc" });
+      act(() => useDocumentStore.setState({ tabs: [tab], activeId: tab.id }));
+      const asked = vi.fn();
+      window.addEventListener("qy:goto-line", asked);
+      fireEvent.keyDown(document.body, { key: "g", ctrlKey: true });
+      window.removeEventListener("qy:goto-line", asked);
+      expect(asked).toHaveBeenCalledTimes(acts ? 1 : 0);
+      const dialog = screen.queryByRole("dialog", { name: "Go to line" });
+      expect(dialog?.textContent ?? null).toBe(
+        acts ? "Go to lineLine number (1 to 3)GoCancel" : null,
+      );
+      if (dialog) fireEvent.keyDown(document.activeElement!, { key: "Escape" });
+      expect(screen.queryByRole("dialog")).toBeNull();
+
+      const proceeded = fireEvent.keyDown(document.body, ctrlShiftSlash);
+      expect(proceeded).toBe(false);
+      expect(useDocumentStore.getState().tabs[0]?.sourceMode).toBe(acts);
+    },
+  );
+
+  it.each([
+    ["Ctrl+/", { key: "/", code: "Slash", ctrlKey: true }],
+    ["Ctrl+Alt+Shift+/", { ...ctrlShiftSlash, altKey: true }],
+    [
+      "Ctrl+Shift+7 typing a slash",
+      { key: "/", code: "Digit7", ctrlKey: true, shiftKey: true },
+    ],
+  ])("%s leaves source mode alone", async (_name, init) => {
+    await renderReadyApp();
+    fireEvent.keyDown(document.body, init);
+    expect(useDocumentStore.getState().tabs[0]?.sourceMode).toBe(false);
   });
 });
 

@@ -6,6 +6,7 @@ import {
   startWindowDrag,
   windowReady,
 } from "./host/bridge";
+import { GOTO_LINE_EVENT } from "../editor/GoToLineDialog";
 import { CloseConfirmation } from "./CloseConfirmation";
 import { openDroppedFiles } from "./documents/dropped";
 import type { TabRecord } from "./documents/tabRecord";
@@ -52,6 +53,31 @@ function saveOnCtrlS(event: KeyboardEvent) {
   const store = useDocumentStore.getState();
   if (!event.shiftKey) void store.saveActive();
   else if (store.activeId !== null) void store.saveTabAs(store.activeId);
+}
+
+function activeFormat() {
+  const { tabs, activeId } = useDocumentStore.getState();
+  return tabs.find((tab) => tab.id === activeId)?.format;
+}
+
+/** Ctrl+G until the menus offer "Go to line"; Markdown and text tabs only. */
+function goToLineOnCtrlG(event: KeyboardEvent) {
+  if (!(event.ctrlKey || event.metaKey) || event.altKey || event.shiftKey)
+    return;
+  if (event.key.toLowerCase() !== "g") return;
+  const format = activeFormat();
+  if (format !== "md" && format !== "txt") return;
+  event.preventDefault();
+  window.dispatchEvent(new Event(GOTO_LINE_EVENT));
+}
+
+/** Ctrl+Shift+/ toggles source mode; matched by the physical key, since Shift changes the character. */
+function sourceModeOnCtrlShiftSlash(event: KeyboardEvent) {
+  if (!(event.ctrlKey || event.metaKey) || !event.shiftKey || event.altKey)
+    return;
+  if (event.code !== "Slash") return;
+  event.preventDefault();
+  if (activeFormat() !== "code") useDocumentStore.getState().toggleSourceMode();
 }
 
 /** The strip index for a tab dropped at `x`: before the first tab whose centre lies right of it. */
@@ -108,12 +134,16 @@ export function App() {
     });
     window.addEventListener("keydown", openOnCtrlO);
     window.addEventListener("keydown", saveOnCtrlS);
+    window.addEventListener("keydown", goToLineOnCtrlG);
+    window.addEventListener("keydown", sourceModeOnCtrlShiftSlash);
     return () => {
       stopOpenFile();
       stopDrop();
       stopAdopt();
       window.removeEventListener("keydown", openOnCtrlO);
       window.removeEventListener("keydown", saveOnCtrlS);
+      window.removeEventListener("keydown", goToLineOnCtrlG);
+      window.removeEventListener("keydown", sourceModeOnCtrlShiftSlash);
     };
   }, [ready]);
 

@@ -2,11 +2,10 @@
  * "Save changes?": asked before a tab with unsaved changes closes. Keys 1, 2
  * and 3 press the buttons; Escape and a press outside cancel.
  */
-import { useEffect, useId, useRef, useState, type MouseEvent } from "react";
-import { createPortal } from "react-dom";
+import { useState } from "react";
+import { Dialog } from "./Dialog";
 import { isDirty } from "./documents/tabRecord";
 import { useDocumentStore } from "./store";
-import "../styles/dialog.css";
 
 type Choice = "save" | "discard" | "cancel";
 
@@ -45,8 +44,6 @@ export function CloseConfirmation() {
     state.tabs.find((open) => open.id === state.confirmCloseId),
   );
   const [saving, setSaving] = useState(false);
-  const dialog = useRef<HTMLDivElement>(null);
-  const titleId = useId();
 
   const choose = (choice: Choice) => {
     if (!tab) return;
@@ -56,74 +53,35 @@ export function CloseConfirmation() {
     setSaving(true);
     void saveThenClose(tab.id).finally(() => setSaving(false));
   };
-  const chooseRef = useRef(choose);
-  chooseRef.current = choose;
-
-  const open = tab !== undefined;
-  useEffect(() => {
-    if (!open) return;
-    const previous = document.activeElement as HTMLElement | null;
-    dialog.current?.querySelector<HTMLElement>("[data-default]")?.focus();
-    const onKey = (event: KeyboardEvent) => {
-      // Keys while the dialog is open never reach the rest of the page.
-      event.stopPropagation();
-      const plain = !event.ctrlKey && !event.altKey && !event.metaKey;
-      const button = BUTTONS.find((entry) => entry.key === event.key);
-      if (button && plain) {
-        event.preventDefault();
-        chooseRef.current(button.choice);
-      } else if (event.key === "Escape") {
-        event.preventDefault();
-        chooseRef.current("cancel");
-      } else if (
-        event.key === "Enter" &&
-        !(event.target instanceof HTMLButtonElement)
-      ) {
-        event.preventDefault();
-        chooseRef.current("save");
-      }
-    };
-    window.addEventListener("keydown", onKey, true);
-    return () => {
-      window.removeEventListener("keydown", onKey, true);
-      if (previous?.isConnected) previous.focus();
-    };
-  }, [open]);
+  // The number keys press the buttons; Escape, Enter and a press outside are the frame's.
+  const onKey = (event: KeyboardEvent) => {
+    if (event.ctrlKey || event.altKey || event.metaKey) return false;
+    const button = BUTTONS.find((entry) => entry.key === event.key);
+    if (button) choose(button.choice);
+    return button !== undefined;
+  };
 
   if (!tab) return null;
-  const onBackdrop = (event: MouseEvent) => {
-    if (event.target === event.currentTarget) choose("cancel");
-  };
-  return createPortal(
-    <div className="qy-dialog-backdrop" onMouseDown={onBackdrop}>
-      <div
-        className="qy-dialog"
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby={titleId}
-        ref={dialog}
-      >
-        <div className="qy-dialog-body">
-          <h2 id={titleId}>Save changes?</h2>
-          <p>Do you want to save the changes to {tab.title}?</p>
-        </div>
-        <div className="qy-dialog-actions">
-          {BUTTONS.map(({ choice, key, label }) => (
-            <button
-              key={choice}
-              type="button"
-              className={choice === "save" ? "qy-btn qy-btn-primary" : "qy-btn"}
-              data-default={choice === "save" ? "" : undefined}
-              disabled={choice === "save" && saving}
-              onClick={() => choose(choice)}
-            >
-              <kbd className="qy-keycap">{key}</kbd>
-              {label}
-            </button>
-          ))}
-        </div>
-      </div>
-    </div>,
-    document.body,
+  return (
+    <Dialog
+      title="Save changes?"
+      onClose={() => choose("cancel")}
+      onKey={onKey}
+      actions={BUTTONS.map(({ choice, key, label }) => (
+        <button
+          key={choice}
+          type="button"
+          className={choice === "save" ? "qy-btn qy-btn-primary" : "qy-btn"}
+          data-default={choice === "save" ? "" : undefined}
+          disabled={choice === "save" && saving}
+          onClick={() => choose(choice)}
+        >
+          <kbd className="qy-keycap">{key}</kbd>
+          {label}
+        </button>
+      ))}
+    >
+      <p>Do you want to save the changes to {tab.title}?</p>
+    </Dialog>
   );
 }

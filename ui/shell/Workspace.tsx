@@ -1,6 +1,8 @@
 /** The document area: the editor of each shown Markdown or text tab. */
-import { useMemo } from "react";
+import { useMemo, useRef } from "react";
 import { EditorHost } from "../editor/EditorHost";
+import { GoToLineDialog } from "../editor/GoToLineDialog";
+import { useEditorSwipe } from "./editorSwipe";
 import { openImageFileDialog, openUrl } from "./host/bridge";
 import { useDocumentStore } from "./store";
 import "../styles/editor.css";
@@ -19,12 +21,18 @@ export function Workspace() {
   const epoch = useDocumentStore((state) => state.editorEpoch);
   const settings = useDocumentStore((state) => state.settings);
   const updateContent = useDocumentStore((state) => state.updateContent);
-  const openIds = useMemo(() => new Set(tabs.map((tab) => tab.id)), [tabs]);
-  const shownIds = panes.length > 0 ? panes : activeId ? [activeId] : [];
+  const order = useMemo(() => tabs.map((tab) => tab.id), [tabs]);
+  const openIds = useMemo(() => new Set(order), [order]);
+  const shownIds = useMemo(
+    () => (panes.length > 0 ? panes : activeId ? [activeId] : []),
+    [panes, activeId],
+  );
+  const surface = useRef<HTMLDivElement>(null);
+  useEditorSwipe(surface, activeId, order, shownIds);
 
   return (
     <main className="qy-doc-surface qy-main">
-      <div className="qy-preview-surface">
+      <div ref={surface} className="qy-preview-surface">
         {shownIds.map((id) => {
           const tab = tabs.find((candidate) => candidate.id === id);
           if (!tab || (tab.format !== "md" && tab.format !== "txt"))
@@ -44,6 +52,7 @@ export function Workspace() {
           );
         })}
       </div>
+      <GoToLineDialog />
     </main>
   );
 }

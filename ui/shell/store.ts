@@ -19,6 +19,7 @@ import {
 } from "../settings/record";
 import { startCloseAnimation } from "./documents/closeAnimation";
 import { runBeforeClose } from "./documents/beforeClose";
+import { flushTexts } from "./documents/pendingTexts";
 import {
   pathsEqual,
   untitledExtension,
@@ -181,6 +182,25 @@ function replaceTab(
   return changed ? next : tabs;
 }
 
+/**
+ * Every action except the text updates themselves first takes in the texts
+ * the editors have not delivered yet, so no action works on a stale record.
+ */
+const READS_ONLY = new Set(["updateContent", "activeTab"]);
+
+function flushingFirst(store: DocumentStore): DocumentStore {
+  const wrapped: Record<string, unknown> = { ...store };
+  for (const [key, value] of Object.entries(store)) {
+    if (typeof value !== "function" || READS_ONLY.has(key)) continue;
+    const action = value as (...args: unknown[]) => unknown;
+    wrapped[key] = (...args: unknown[]) => {
+      flushTexts();
+      return action(...args);
+    };
+  }
+  return wrapped as unknown as DocumentStore;
+}
+
 export const useDocumentStore = create<DocumentStore>()(
   splitNormalised((set, get) => {
     const apply = (patch: StripPatch | null) => {
@@ -188,7 +208,7 @@ export const useDocumentStore = create<DocumentStore>()(
     };
     const saving = createSavingActions({ get, set });
 
-    return {
+    return flushingFirst({
       ...createInkActions(get, set),
       tabs: [],
       activeId: null,
@@ -433,7 +453,7 @@ export const useDocumentStore = create<DocumentStore>()(
         const { tabs, activeId } = get();
         return tabs.find((tab) => tab.id === activeId);
       },
-    };
+    });
   }),
 );
 

@@ -74,7 +74,10 @@ class Program:
                 self.proc.kill()
 
 
-class DesktopTest(unittest.TestCase):
+class ProgramTestCase(unittest.TestCase):
+    """Runs each test's programs on a shared Xvfb display, with a home, runtime,
+    configuration and data folder of its own under `self.home`."""
+
     @classmethod
     def setUpClass(cls):
         cls.xvfb, cls.display = start_xvfb()
@@ -90,14 +93,22 @@ class DesktopTest(unittest.TestCase):
         self.env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS")}
         self.env.update(DISPLAY=self.display, HOME=self.home, XDG_RUNTIME_DIR=runtime,
                         XDG_CONFIG_HOME=os.path.join(self.home, "config"),
-                        XDG_DATA_HOME=os.path.join(self.home, "data"), QUILLORY_TRACE="1", NO_AT_BRIDGE="1",
-                        GDK_BACKEND="x11")
+                        XDG_DATA_HOME=os.path.join(self.home, "data"), NO_AT_BRIDGE="1", GDK_BACKEND="x11")
+
+    def tearDown(self):
+        shutil.rmtree(self.home, ignore_errors=True)
+
+
+class DesktopTest(ProgramTestCase):
+    def setUp(self):
+        super().setUp()
+        self.env["QUILLORY_TRACE"] = "1"
         self.programs = []
 
     def tearDown(self):
         for p in self.programs:
             p.stop()
-        shutil.rmtree(self.home, ignore_errors=True)
+        super().tearDown()
 
     def launch(self, *args, cwd=None):
         p = Program(self.env, args, cwd)

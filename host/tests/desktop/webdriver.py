@@ -117,6 +117,7 @@ class WebDriver:
         except subprocess.TimeoutExpired:
             os.killpg(self.driver.pid, signal.SIGKILL)
             self.driver.wait()
+        self.log.close()
 
     def _path(self, command):
         return f"/session/{self.session}/{command}"

@@ -15,6 +15,11 @@ const AFTER_CONFIRM_DELAY_MS = 120;
 
 let running: { finish(): void } | null = null;
 
+/** Whether a close animation is still playing. */
+export function closeAnimationRunning(): boolean {
+  return running !== null;
+}
+
 export function motionReduced(): boolean {
   if (document.documentElement.classList.contains("qy-no-motion")) return true;
   return (

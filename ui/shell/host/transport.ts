@@ -7,6 +7,8 @@
  * session and takes it out of the visible address.
  */
 
+import { FRAME_TYPE, frame } from "./frame";
+
 export type HostMode = "app" | "http";
 
 export interface Connection {
@@ -56,7 +58,7 @@ export const connection: Connection = openConnection(
     ),
 );
 
-function requestHeaders(): Record<string, string> {
+export function requestHeaders(): Record<string, string> {
   const headers: Record<string, string> = {
     "X-Quillory-Window": connection.label,
   };
@@ -68,30 +70,6 @@ function reasonOf(error: unknown): string {
   if (typeof error === "string") return error;
   if (error instanceof Error) return error.message;
   return String(error);
-}
-
-/** The content type of a request that carries one argument as raw bytes. */
-const FRAME_TYPE = "application/x-quillory-frame";
-
-/**
- * A request body that carries `args` as JSON and the argument `key` as raw
- * bytes after it, so that a large document or file travels without being
- * escaped into JSON: a little-endian u32 length, the JSON object (naming the
- * key under "$payload"), then the bytes.
- */
-export function frame(
-  args: object,
-  key: string,
-  payload: string | Uint8Array,
-): Uint8Array<ArrayBuffer> {
-  const encoder = new TextEncoder();
-  const head = encoder.encode(JSON.stringify({ ...args, $payload: key }));
-  const bytes = typeof payload === "string" ? encoder.encode(payload) : payload;
-  const body = new Uint8Array(4 + head.length + bytes.length);
-  new DataView(body.buffer).setUint32(0, head.length, true);
-  body.set(head, 4);
-  body.set(bytes, 4 + head.length);
-  return body;
 }
 
 async function send<T>(

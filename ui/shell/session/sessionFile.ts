@@ -12,7 +12,8 @@ import {
   readText,
   renameFile,
 } from "../host/bridge";
-import { invokeWithPayload } from "../host/transport";
+import type { SessionPiece } from "./sessionPieces";
+import { createSessionSender, type SessionSender } from "./sessionSender";
 
 export const SESSION_FILE = "session.json";
 
@@ -68,8 +69,13 @@ export async function loadSessionFile(): Promise<Record<
   return null;
 }
 
-/** Replaces `session.json` with UTF-8 bytes (atomically, through the host); rejects on failure. */
-export async function writeSessionFile(bytes: Uint8Array): Promise<void> {
+let sender: SessionSender | null = null;
+
+/** Replaces `session.json` with the pieces (atomically, through the host); rejects on failure. */
+export async function writeSessionFile(
+  pieces: readonly SessionPiece[],
+): Promise<void> {
   const path = await sessionPath();
-  await invokeWithPayload("write_text", { path }, "content", bytes);
+  sender ??= createSessionSender();
+  await sender.send(path, pieces);
 }

@@ -2,7 +2,22 @@ import { describe, expect, it } from "vitest";
 import { emptyInk } from "../../ink";
 import { DEFAULT_SETTINGS } from "../../settings/defaults";
 import { createTab } from "../documents/tabRecord";
-import { createSessionText, type SessionSource } from "./sessionText";
+import { createSessionAssembler } from "./sessionPieces";
+import {
+  createSessionText,
+  type SessionSource,
+  type SessionText,
+} from "./sessionText";
+
+/** The session bytes as a page or worker assembles them, keeping parts between calls of one text. */
+const assemblers = new WeakMap<
+  SessionText,
+  ReturnType<typeof createSessionAssembler>
+>();
+function build(text: SessionText, state: SessionSource): Uint8Array {
+  if (!assemblers.has(text)) assemblers.set(text, createSessionAssembler());
+  return assemblers.get(text)!.assemble(text.pieces(state))!;
+}
 
 const decode = (bytes: Uint8Array) =>
   JSON.parse(new TextDecoder().decode(bytes)) as Record<string, unknown>;
@@ -45,7 +60,7 @@ function source(patch: Partial<SessionSource> = {}): SessionSource {
 describe("session text", () => {
   it("writes tabs, the active tab, settings and the split view in order", () => {
     const state = source();
-    const session = decode(createSessionText().build(state));
+    const session = decode(build(createSessionText(), state));
     expect(Object.keys(session)).toEqual([
       "tabs",
       "activeId",
@@ -64,7 +79,7 @@ describe("session text", () => {
     const state = source({
       settings: { ...DEFAULT_SETTINGS, restoreSession: false },
     });
-    expect(decode(createSessionText().build(state))).toEqual({
+    expect(decode(build(createSessionText(), state))).toEqual({
       tabs: [],
       activeId: null,
       settings: state.settings,
@@ -74,7 +89,7 @@ describe("session text", () => {
   it("follows changed records and carries ink only while it is unsaved", () => {
     const text = createSessionText();
     const state = source();
-    text.build(state);
+    build(text, state);
     const [a, b] = state.tabs;
     const changed = {
       ...state,
@@ -83,7 +98,7 @@ describe("session text", () => {
         { ...b!, ink, inkRev: 1, savedInkRev: 1 },
       ],
     };
-    const tabs = decode(text.build(changed)).tabs as Record<string, unknown>[];
+    const tabs = decode(build(text, changed)).tabs as Record<string, unknown>[];
     expect(tabs.map((tab) => [tab.content, "ink" in tab])).toEqual([
       ["new", true],
       ["b", false],

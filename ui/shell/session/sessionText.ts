@@ -1,14 +1,12 @@
 /**
- * The bytes of `session.json` built from the store. Each tab's part is kept,
- * already encoded, until its record changes (records are replaced, never
- * mutated), so a write re-serialises and re-encodes only the tabs that
- * changed since the last one, and a window of large buffers is written
- * without blocking typing for longer than a frame; the ink text is kept per
- * ink revision.
+ * The pieces of `session.json` built from the store: literal JSON and one
+ * versioned part per tab, taken only when an assembler needs it (see
+ * sessionPieces). The ink text is kept per ink revision.
  */
 import { hasInk, inkIsUnsaved, sessionInkJson } from "../../ink";
 import type { Settings } from "../../settings/defaults";
 import type { TabRecord } from "../documents/tabRecord";
+import type { SessionPiece, TabPart, TabPiece } from "./sessionPieces";
 
 export interface SessionSource {
   readonly tabs: readonly TabRecord[];
@@ -19,25 +17,13 @@ export interface SessionSource {
 }
 
 export interface SessionText {
-  build(state: SessionSource): Uint8Array;
-}
-
-const COMMA = new TextEncoder().encode(",");
-
-function joinBytes(parts: readonly Uint8Array[]): Uint8Array {
-  const out = new Uint8Array(parts.reduce((sum, part) => sum + part.length, 0));
-  let at = 0;
-  for (const part of parts) {
-    out.set(part, at);
-    at += part.length;
-  }
-  return out;
+  pieces(state: SessionSource): SessionPiece[];
 }
 
 export function createSessionText(): SessionText {
-  const encoder = new TextEncoder();
-  const tabTexts = new Map<string, { record: TabRecord; bytes: Uint8Array }>();
+  const versions = new Map<string, { record: TabRecord; version: number }>();
   const inkTexts = new Map<string, { rev: number; text: string }>();
+  let lastVersion = 0;
 
   function inkText(tab: TabRecord & { ink: NonNullable<TabRecord["ink"]> }) {
     const cached = inkTexts.get(tab.id);
@@ -47,22 +33,24 @@ export function createSessionText(): SessionText {
     return text;
   }
 
-  function tabBytes(tab: TabRecord): Uint8Array {
-    const cached = tabTexts.get(tab.id);
-    if (cached && cached.record === tab) return cached.bytes;
-    const { ink, ...rest } = tab;
-    let text = JSON.stringify(rest);
-    if (ink && hasInk(ink) && inkIsUnsaved(tab)) {
-      text = `${text.slice(0, -1)},"ink":${inkText({ ...tab, ink })}}`;
-    }
-    const bytes = encoder.encode(text);
-    tabTexts.set(tab.id, { record: tab, bytes });
-    return bytes;
+  function tabPart(tab: TabRecord): TabPart {
+    const { ink, ...fields } = tab;
+    if (!ink || !hasInk(ink) || !inkIsUnsaved(tab)) return { fields };
+    return { fields, ink: inkText({ ...tab, ink }) };
   }
 
-  function build(state: SessionSource): Uint8Array {
+  function tabPiece(tab: TabRecord): TabPiece {
+    let entry = versions.get(tab.id);
+    if (!entry || entry.record !== tab) {
+      entry = { record: tab, version: ++lastVersion };
+      versions.set(tab.id, entry);
+    }
+    return { id: tab.id, version: entry.version, part: () => tabPart(tab) };
+  }
+
+  function pieces(state: SessionSource): SessionPiece[] {
     const open = new Set(state.tabs.map((tab) => tab.id));
-    for (const id of tabTexts.keys()) if (!open.has(id)) tabTexts.delete(id);
+    for (const id of versions.keys()) if (!open.has(id)) versions.delete(id);
     for (const id of inkTexts.keys()) if (!open.has(id)) inkTexts.delete(id);
 
     const keep = state.settings.restoreSession;
@@ -74,16 +62,16 @@ export function createSessionText(): SessionText {
         `,"panes":${JSON.stringify(state.panes)}` +
         `,"paneSizes":${JSON.stringify(state.paneSizes)}`;
     }
-    const parts: Uint8Array[] = [encoder.encode('{"tabs":[')];
+    const out: SessionPiece[] = ['{"tabs":['];
     if (keep) {
       state.tabs.forEach((tab, index) => {
-        if (index > 0) parts.push(COMMA);
-        parts.push(tabBytes(tab));
+        if (index > 0) out.push(",");
+        out.push(tabPiece(tab));
       });
     }
-    parts.push(encoder.encode(`${tail}}`));
-    return joinBytes(parts);
+    out.push(`${tail}}`);
+    return out;
   }
 
-  return { build };
+  return { pieces };
 }

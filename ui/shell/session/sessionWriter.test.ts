@@ -20,7 +20,7 @@ function change(tabs: readonly TabRecord[]) {
 }
 
 function writer() {
-  return createSessionWriter<WriterState>({
+  return createSessionWriter<WriterState, string>({
     getState: () => state,
     subscribe: (next) => {
       listener = next;

@@ -16,13 +16,13 @@ export interface WriterState {
   readonly tabs: readonly TabRecord[];
 }
 
-export interface SessionWriterDeps<S extends WriterState> {
+export interface SessionWriterDeps<S extends WriterState, B> {
   getState(): S;
   subscribe(listener: (state: S, previous: S) => void): () => void;
   /** Commits the session-ink files of the given tabs. */
   keepInk(tabs: readonly TabRecord[]): Promise<void>;
-  build(state: S): string | Uint8Array;
-  write(session: string | Uint8Array): Promise<void>;
+  build(state: S): B;
+  write(session: B): Promise<void>;
   now?(): number;
 }
 
@@ -54,8 +54,8 @@ function whenIdle(): Promise<void> {
   });
 }
 
-export function createSessionWriter<S extends WriterState>(
-  deps: SessionWriterDeps<S>,
+export function createSessionWriter<S extends WriterState, B>(
+  deps: SessionWriterDeps<S, B>,
 ): SessionWriter {
   const now = deps.now ?? (() => Date.now());
   let timer: ReturnType<typeof setTimeout> | undefined;

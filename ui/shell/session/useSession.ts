@@ -3,6 +3,7 @@
  * with the session writer; every window handles its close request.
  */
 import { useEffect } from "react";
+import { flushTexts } from "../documents/pendingTexts";
 import { isMainWindow, listenWindow } from "../host/bridge";
 import { useDocumentStore } from "../store";
 import { createCloseHandler } from "./closeWindow";
@@ -11,13 +12,19 @@ import { writeSessionFile } from "./sessionFile";
 import { createSessionText } from "./sessionText";
 import { createSessionWriter, type SessionWriter } from "./sessionWriter";
 
+/** The store with every editor text delivered: what a session or a close must see. */
+function currentState() {
+  flushTexts();
+  return useDocumentStore.getState();
+}
+
 function mainWindowWriter(): SessionWriter {
   const text = createSessionText();
   return createSessionWriter({
-    getState: useDocumentStore.getState,
+    getState: currentState,
     subscribe: (listener) => useDocumentStore.subscribe(listener),
     keepInk: (tabs) => sessionInkKeeper.keep(tabs),
-    build: (state) => text.build(state),
+    build: (state) => text.pieces(state),
     write: writeSessionFile,
   });
 }
@@ -29,7 +36,7 @@ export function useSession(ready: boolean): void {
     const stopWriting = writer?.start();
     const stopClose = listenWindow(
       "quillory:close-requested",
-      createCloseHandler({ getState: useDocumentStore.getState, writer }),
+      createCloseHandler({ getState: currentState, writer }),
     );
     return () => {
       stopWriting?.();

@@ -1,0 +1,312 @@
+#!/usr/bin/env python3
+"""The real desktop program picks up where the user left off: typed text,
+titles, unsaved state and the active tab come back after the window is
+closed or the process is killed; with session restore off only the settings
+come back; a torn session file is kept aside and the window starts clean.
+Driven through WebDriver under Xvfb with real key input and real closes.
+Usage: restart_test.py <path to quillory>"""
+
+import ctypes
+import json
+import os
+import re
+import signal
+import subprocess
+import sys
+import time
+import unittest
+
+import desktop_test  # takes the program's path from the command line
+from desktop_test import ProgramTestCase
+from webdriver import WebDriver
+
+QUILLORY = desktop_test.QUILLORY
+WAIT = 30
+
+# What the user sees of the tabs: strip order, title, unsaved dot, selection.
+TABS = """
+return [...document.querySelectorAll('.qy-tabstrip .qy-tab')].map((tab) => ({
+  title: tab.querySelector('.qy-tab-title-text').textContent,
+  dirty: tab.querySelector('.qy-tab-dot') !== null,
+  active: tab.getAttribute('aria-selected') === 'true',
+}));
+"""
+EDITOR_TEXT = """
+const lines = document.querySelectorAll('.qy-editor-scroll[data-active] .cm-content .cm-line');
+return [...lines].map((line) => line.textContent).join('\\n');
+"""
+BOOTED = "return !!document.querySelector('.qy-tab') && !!document.querySelector('.cm-content')"
+
+
+class Window(WebDriver):
+    """The main window of one program run, driven as a user would."""
+
+    def __init__(self, env, *args):
+        super().__init__(QUILLORY, env, args=("--automation", *args))
+        try:
+            self.wait_until(BOOTED)
+        except BaseException:
+            self.close()
+            raise
+
+    def _element(self, css):
+        reply = self._send("POST", self._path("element"), {"using": "css selector", "value": css})
+        return next(iter(reply.values()))
+
+    def type_text(self, text):
+        """Types into the active tab's editor."""
+        element = self._element(".qy-editor-scroll[data-active] .cm-content")
+        self._send("POST", self._path(f"element/{element}/value"), {"text": text})
+
+    def wait_for_active_tab(self, title):
+        self.wait_until(f"return document.querySelector('.qy-tab.active .qy-tab-title-text')?.textContent === "
+                        f"{json.dumps(title)} && !!document.querySelector('.qy-editor-scroll[data-active] .cm-content')")
+
+    def click_tab(self, title):
+        index = [tab["title"] for tab in self.tabs()].index(title)
+        element = self._element(f".qy-tabstrip .qy-tab:nth-child({index + 1})")
+        self._send("POST", self._path(f"element/{element}/click"), {})
+        self.wait_for_active_tab(title)
+
+    def tabs(self):
+        return self.execute(TABS)
+
+    def editor_text(self):
+        return self.execute(EDITOR_TEXT)
+
+    def active_title(self):
+        return next(tab["title"] for tab in self.tabs() if tab["active"])
+
+    def shown(self):
+        """Every tab's title, unsaved state and editor text, visiting each in
+        turn, and the title of the tab that was active."""
+        active = self.active_title()
+        state = []
+        for tab in self.tabs():
+            self.click_tab(tab["title"])
+            state.append({"title": tab["title"], "dirty": tab["dirty"], "text": self.editor_text()})
+        self.click_tab(active)
+        return state, active
+
+    def program_pid(self):
+        """The quillory process the driver started."""
+        for entry in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    stat = f.read()
+            except OSError:
+                continue
+            name = stat[stat.index("(") + 1:stat.rindex(")")]
+            parent = int(stat[stat.rindex(")") + 2:].split()[1])
+            if parent == self.driver.pid and name == "quillory":
+                return int(entry)
+        raise AssertionError("the driver started no quillory process")
+
+
+def running(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+def wait_for(condition, message, timeout=WAIT):
+    deadline = time.monotonic() + timeout
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError(message)
+        time.sleep(0.1)
+
+
+class XClientMessageEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class XEvent(ctypes.Union):
+    _fields_ = [("xclient", XClientMessageEvent), ("pad", ctypes.c_long * 24)]
+
+
+def close_like_a_window_manager(display, window):
+    """Sends WM_DELETE_WINDOW, as a window manager does for its close button."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                               ctypes.POINTER(XEvent)]
+    x11.XFlush.argtypes = x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    dpy = x11.XOpenDisplay(display.encode())
+    if not dpy:
+        raise RuntimeError(f"cannot open display {display}")
+    try:
+        event = XEvent()
+        message = event.xclient
+        message.type = 33  # ClientMessage
+        message.window = window
+        message.message_type = x11.XInternAtom(dpy, b"WM_PROTOCOLS", False)
+        message.format = 32
+        message.data[0] = x11.XInternAtom(dpy, b"WM_DELETE_WINDOW", False)
+        message.data[1] = 0  # CurrentTime
+        if not x11.XSendEvent(dpy, window, False, 0, ctypes.byref(event)):
+            raise RuntimeError("XSendEvent failed")
+        x11.XFlush(dpy)
+    finally:
+        x11.XCloseDisplay(dpy)
+
+
+class RestartTest(ProgramTestCase):
+    def setUp(self):
+        super().setUp()
+        self.config = os.path.join(self.home, "config", "app.quillory")
+        self.note = os.path.join(self.home, "note.md")
+        with open(self.note, "w") as f:
+            f.write("Saved line\n")
+        self.windows = []
+
+    def tearDown(self):
+        for window in self.windows:
+            window.close()
+        super().tearDown()
+
+    def start(self, *args):
+        window = Window(self.env, *args)
+        self.windows.append(window)
+        # A file named at launch opens once the window is up, as the active tab.
+        for path in args:
+            window.wait_for_active_tab(os.path.basename(path))
+        return window
+
+    def session_path(self):
+        return os.path.join(self.config, "session.json")
+
+    def session(self):
+        try:
+            with open(self.session_path(), encoding="utf-8") as f:
+                return json.load(f)
+        except (OSError, ValueError):
+            return None
+
+    def close_window(self, window):
+        pid = window.program_pid()
+        ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Quillory$"],
+                             env=self.env, capture_output=True, text=True, timeout=10).stdout.split()
+        self.assertEqual(len(ids), 1, "expected exactly one visible Quillory window")
+        close_like_a_window_manager(self.display, int(ids[0]))
+        wait_for(lambda: not running(pid), "the program did not end after its window was closed")
+        window.close()
+
+    def kill(self, window):
+        pid = window.program_pid()
+        os.kill(pid, signal.SIGKILL)
+        wait_for(lambda: not running(pid), "the killed program is still running")
+        window.close()
+
+    def wait_until_written(self, texts):
+        """Waits until the session writer has put every text into session.json."""
+        def written():
+            session = self.session()
+            contents = [tab.get("content") for tab in session["tabs"]] if session else []
+            return all(text in contents for text in texts)
+        wait_for(written, f"session.json never held {texts!r}: {self.session()!r}")
+
+    def edit_untitled_and_note(self, window, order):
+        """Types into the untitled tab and, unsaved, into the launch file, in the order given."""
+        typed = {"Untitled-1": "Kept across restarts", "note.md": "Typed into note "}
+        for title in order:
+            window.click_tab(title)
+            window.type_text(typed[title])
+        state, active = window.shown()
+        self.assertEqual(active, order[-1])
+        self.assertEqual([(tab["title"], tab["dirty"]) for tab in state], [("Untitled-1", True), ("note.md", True)])
+        by_title = {tab["title"]: tab["text"] for tab in state}
+        self.assertEqual(by_title["Untitled-1"], typed["Untitled-1"])
+        # A new editor starts with the caret at the top of the file.
+        self.assertEqual(by_title["note.md"], typed["note.md"] + "Saved line\n",
+                         "keys typed into the file's tab did not land in order at the caret")
+        return state, active
+
+    def check_restart(self, ending, order):
+        first = self.start(self.note)
+        state, active = self.edit_untitled_and_note(first, order)
+        ending(first, state)
+        with open(self.note) as f:
+            self.assertEqual(f.read(), "Saved line\n", "the unsaved text reached the file")
+
+        again = self.start()
+        expected = [{"title": tab["title"], "dirty": tab["dirty"], "active": tab["title"] == active}
+                    for tab in state]
+        self.assertEqual(again.tabs(), expected, "tabs, titles, unsaved state or the active tab did not come back")
+        self.assertEqual(again.shown(), (state, active), "the typed texts did not come back")
+        # Opening the file put it in the recent files, a setting that must
+        # survive the restart as well.
+        self.close_window(again)
+        self.assertEqual(self.session()["settings"]["recentFiles"], [self.note])
+
+    def test_unsaved_tabs_come_back_after_the_window_is_closed(self):
+        # The close writes the session on its way out, however fast it follows the last key.
+        self.check_restart(lambda window, state: self.close_window(window), ["Untitled-1", "note.md"])
+
+    def test_unsaved_tabs_come_back_after_the_process_is_killed(self):
+        # A killed process has only what the writer put down after the last pause in typing.
+        def kill_once_written(window, state):
+            self.wait_until_written([tab["text"] for tab in state])
+            self.kill(window)
+        self.check_restart(kill_once_written, ["note.md", "Untitled-1"])
+
+    def test_with_restore_off_only_the_settings_come_back(self):
+        os.makedirs(self.config)
+        with open(self.session_path(), "w") as f:
+            json.dump({"tabs": [], "activeId": None, "settings": {"restoreSession": False, "fontSize": 21}}, f)
+        first = self.start(self.note)
+        first.click_tab("Untitled-1")
+        first.type_text("Not kept")
+        typed_at = time.time()
+        self.assertTrue(first.tabs()[0]["dirty"])
+        wait_for(lambda: os.stat(self.session_path()).st_mtime > typed_at,
+                 "the session writer never wrote after the last key")
+        self.kill(first)
+        session = self.session()
+        self.assertEqual((session["tabs"], session["activeId"]), ([], None))
+        self.assertEqual((session["settings"]["restoreSession"], session["settings"]["fontSize"]), (False, 21))
+
+        again = self.start()
+        self.assertEqual(again.tabs(), [{"title": "Untitled-1", "dirty": False, "active": True}])
+        self.assertEqual(again.editor_text(), "")
+        font_size = again.execute("return document.querySelector('.qy-editor-scroll[data-active]')"
+                                  ".style.getPropertyValue('--qy-font-size')")
+        self.assertEqual(font_size, "21px", "the stored settings did not come back")
+
+    def test_a_torn_session_starts_clean_and_is_kept_under_a_dated_name(self):
+        os.makedirs(self.config)
+        torn = '{"tabs":[{"id":"t1","path":null,"title":"Lost","content":"half a'
+        with open(self.session_path(), "w") as f:
+            f.write(torn)
+        before = time.strftime("%Y%m%d-%H%M%S")
+        window = self.start()
+        after = time.strftime("%Y%m%d-%H%M%S")
+        self.assertEqual(window.tabs(), [{"title": "Untitled-1", "dirty": False, "active": True}])
+        self.assertEqual(window.editor_text(), "")
+
+        aside = [name for name in os.listdir(self.config) if name.startswith("session.unreadable-")]
+        self.assertEqual(len(aside), 1, os.listdir(self.config))
+        match = re.fullmatch(r"session\.unreadable-(\d{8}-\d{6})\.json", aside[0])
+        self.assertTrue(match, aside[0])
+        self.assertTrue(before <= match.group(1) <= after, (before, aside[0], after))
+        with open(os.path.join(self.config, aside[0])) as f:
+            self.assertEqual(f.read(), torn)
+
+        # The next change writes a sound session beside the kept file.
+        window.type_text("Fresh start")
+        self.wait_until_written(["Fresh start"])
+        with open(os.path.join(self.config, aside[0])) as f:
+            self.assertEqual(f.read(), torn)
+
+
+if __name__ == "__main__":
+    if not QUILLORY or not os.access(QUILLORY, os.X_OK):
+        sys.exit("usage: restart_test.py <path to quillory>")
+    unittest.main(verbosity=2)
