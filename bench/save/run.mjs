@@ -5,13 +5,15 @@
 //    recorded state): ms and host commands per save, against a reference in
 //    the same page: one write_text of the same text straight over the channel.
 // 2. The session writer while typing continuously (one edit every 16 ms for
-//    8 s) in a window with 20 open tabs of 1 MB each: session writes, bytes
-//    written per second, and the longest stall of the page's event loop while
-//    typing, against the time one naive JSON.stringify of the whole window
-//    takes in the same page.
-// 3. Building one session write from the store (the part that runs on the
-//    page's thread) for 20 tabs of 1 MB after an edit to one of them, against
-//    one naive JSON.stringify of the same window, in Node on the bundled module.
+//    8 s) in a window with 20 open tabs of 1 MB each: session writes (counted
+//    as they leave the page, whether the page or its worker sends them),
+//    bytes written per second, and the longest stall of the page's event loop
+//    while typing, against the time one naive JSON.stringify of the whole
+//    window takes in the same page.
+// 3. Building one session write from the store for 20 tabs of 1 MB after an
+//    edit to one of them, and the part of it left on the page's thread when a
+//    worker assembles, against one naive JSON.stringify of the same window,
+//    in Node on the bundled modules.
 // Median of 3. Needs `npm run build` in ui/ and a built host test server.
 // Usage: node bench/save/run.mjs
 
@@ -107,7 +109,13 @@ async function typingRun(page, files) {
       await get().openPaths(files);
       const id = get().tabs.find((tab) => tab.path === files[0]).id;
       get().setActive(get().tabs[0].id);
-      await new Promise((r) => setTimeout(r, 3000));
+      // Let the session write of the newly opened window finish first.
+      for (let seen = -1, quiet = 0; quiet < 8; ) {
+        await new Promise((r) => setTimeout(r, 500));
+        const now = window.qyBench.workerWrites() + (window.qyBench.counts().write_text ?? 0);
+        quiet = now === seen ? quiet + 1 : 0;
+        seen = now;
+      }
       window.qyBench.reset();
       // Reference: what one naive serialisation of the whole window costs.
       let t = performance.now();
@@ -129,8 +137,9 @@ async function typingRun(page, files) {
         await new Promise((r) => setTimeout(r, 16));
       }
       const seconds = (performance.now() - started) / 1000;
-      await new Promise((r) => setTimeout(r, 1500));
       clearInterval(probe);
+      // Writes asked for while typing may still be on their way.
+      await new Promise((r) => setTimeout(r, 6000));
       const session = Object.entries(window.qyBench.bytes()).find(([p]) => p.endsWith("session.json"))?.[1] ?? { writes: 0, bytes: 0 };
       return { naive, worstStall, pageWrites: session.writes, pageBytes: session.bytes, workerWrites: window.qyBench.workerWrites(), seconds };
     },
@@ -172,11 +181,12 @@ async function sessionBuildRun() {
   assembler.assemble(session.pieces(state));
   const cold = performance.now() - t;
   const edited = { ...state, tabs: [{ ...tabs[0], content: `${tabs[0].content}k` }, ...tabs.slice(1)] };
-  // With a worker the page serialises only the changed tab; the worker (or, without one, the page) assembles.
+  // With a worker the page hands over only the changed tab; the worker (or, without one, the page) serialises and assembles.
   t = performance.now();
   const pieces = session.pieces(edited);
   const sent = pieces.map((piece) => (typeof piece === "string" || !assembler.holds(piece.id, piece.version) ? piece : null));
-  for (const piece of sent) if (piece && typeof piece !== "string") piece.text();
+  // What crosses to the worker is copied by structured cloning.
+  for (const piece of sent) if (piece && typeof piece !== "string") structuredClone(piece.part());
   const pageShare = performance.now() - t;
   t = performance.now();
   const bytes = assembler.assemble(pieces);
