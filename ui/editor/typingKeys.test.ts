@@ -1,7 +1,16 @@
 import { describe, expect, it } from "vitest";
-import type { StateCommand } from "@codemirror/state";
+import {
+  EditorSelection,
+  EditorState,
+  type StateCommand,
+} from "@codemirror/state";
 import { ensureSyntaxTree } from "@codemirror/language";
-import { backspaceRules, enterRules, selectAllInBlock } from "./typingKeys";
+import {
+  backspaceRules,
+  enterRules,
+  selectAllInBlock,
+  singleCaret,
+} from "./typingKeys";
 import { run, stateOf, textOf } from "./testState";
 
 // `null` expected: the rule declines and the next binding runs.
@@ -33,5 +42,23 @@ describe("Enter, Backspace and select-all rules", () => {
     ensureSyntaxTree(state, state.doc.length);
     const next = run(state, command);
     expect(next === state ? null : textOf(next)).toBe(expected);
+  });
+});
+
+describe("Escape with several carets", () => {
+  it("keeps a caret at the main range's head only when there are several", () => {
+    const state = EditorState.create({
+      doc: "one two three",
+      extensions: EditorState.allowMultipleSelections.of(true),
+      selection: EditorSelection.create(
+        [EditorSelection.cursor(1), EditorSelection.range(4, 7)],
+        1,
+      ),
+    });
+    const next = run(state, singleCaret);
+    expect(next.selection.ranges.map((r) => [r.anchor, r.head])).toEqual([
+      [7, 7],
+    ]);
+    expect(run(next, singleCaret)).toBe(next);
   });
 });

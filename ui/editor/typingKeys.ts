@@ -249,10 +249,23 @@ function verticalInBlock(direction: -1 | 1): StateCommand {
   };
 }
 
+/** Escape with several selection ranges keeps only a caret at the main range's head. */
+export const singleCaret: StateCommand = ({ state, dispatch }) => {
+  if (state.selection.ranges.length < 2) return false;
+  dispatch(
+    state.update({
+      selection: { anchor: state.selection.main.head },
+      userEvent: "select",
+    }),
+  );
+  return true;
+};
+
 export const typingKeys: readonly KeyBinding[] = [
   { key: "Enter", run: enterRules },
   { key: "Backspace", run: backspaceRules },
   { key: "Mod-a", run: selectAllInBlock },
+  { key: "Escape", run: singleCaret },
 ];
 
 export const blockArrowKeys: readonly KeyBinding[] = [
