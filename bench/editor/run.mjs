@@ -15,7 +15,7 @@ import { copyFileSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "nod
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { chromium, median, ROOT, startServer } from "../lib/harness.mjs";
+import { launchChromium, median, ROOT, startServer } from "../lib/harness.mjs";
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 const UI = path.join(ROOT, "ui");
@@ -149,11 +149,7 @@ async function main() {
   writeFileSync(file, makeNote());
   const bundle = bundleBare(work);
   const { child, origin, token } = await startServer(work);
-  const browser = await chromium.launch({
-    executablePath: "/usr/bin/chromium",
-    args: ["--headless", "--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-           "--disable-component-update", "--disable-sync"],
-  });
+  const browser = await launchChromium();
   try {
     // The reference editor is injected as an inline script, which the app's policy forbids.
     const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, bypassCSP: true });

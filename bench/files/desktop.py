@@ -18,22 +18,14 @@ QUILLORY = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else os.path.join(R
 sys.argv[1:] = [QUILLORY]
 
 from desktop_test import start_xvfb  # noqa: E402
-from webdriver import WebDriver  # noqa: E402
+from webdriver import PAGE_FRAME_JS, WebDriver  # noqa: E402
 
 RUNS = 5
 SIZES = [("1 MiB", 1 << 20), ("64 MiB", 64 << 20)]
 
 TIMED = """
 const [target, size, runs, done] = arguments;
-const frame = (args, key, payload) => {
-  const head = new TextEncoder().encode(JSON.stringify({...args, $payload: key}));
-  const data = typeof payload === 'string' ? new TextEncoder().encode(payload) : payload;
-  const body = new Uint8Array(4 + head.length + data.length);
-  new DataView(body.buffer).setUint32(0, head.length, true);
-  body.set(head, 4);
-  body.set(data, 4 + head.length);
-  return body;
-};
+const frame = PAGE_FRAME_JS;
 const call = async (command, body, type, read) => {
   const r = await fetch('/__ipc/' + command, {method: 'POST', headers: {'Content-Type': type}, body});
   if (r.status !== 200) throw new Error(await r.text());
@@ -62,7 +54,7 @@ const call = async (command, body, type, read) => {
   }
   done(out);
 })().catch((e) => done({error: String(e)}));
-"""
+""".replace("PAGE_FRAME_JS", PAGE_FRAME_JS)
 
 
 def cp_ms(source, folder):

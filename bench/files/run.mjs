@@ -6,12 +6,14 @@
 // host. Usage: node bench/files/run.mjs
 
 import { spawnSync } from "node:child_process";
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { chromium, median, ROOT, startServer } from "../lib/harness.mjs";
+import { launchChromium, median, ROOT, startServer } from "../lib/harness.mjs";
 
 const RUNS = 5;
+// The request frame of a raw-bytes argument, as the desktop tests build it in a page.
+const PAGE_FRAME = readFileSync(path.join(ROOT, "host/tests/desktop/page_frame.js"), "utf8");
 const SIZES = [
   ["1 MiB", 1 << 20],
   ["64 MiB", 64 << 20],
@@ -32,11 +34,7 @@ function cpTime(file, work) {
 async function main() {
   const work = mkdtempSync(path.join(tmpdir(), "qy-bench-files-"));
   const { child, origin, token } = await startServer(work);
-  const browser = await chromium.launch({
-    executablePath: "/usr/bin/chromium",
-    args: ["--headless", "--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-           "--disable-component-update", "--disable-sync"],
-  });
+  const browser = await launchChromium();
   try {
     const page = await browser.newPage();
     await page.goto(`${origin}index.html#token=${token}`);
@@ -47,18 +45,10 @@ async function main() {
       writeFileSync(source, "x".repeat(size));
       const cp = cpTime(source, work);
       const times = await page.evaluate(
-        async ({ token, size, runs, dir }) => {
+        async ({ token, size, runs, dir, frameSource }) => {
           const text = "x".repeat(size);
           const bytes = new Uint8Array(size).fill(120);
-          const frame = (args, key, payload) => {
-            const head = new TextEncoder().encode(JSON.stringify({ ...args, $payload: key }));
-            const data = typeof payload === "string" ? new TextEncoder().encode(payload) : payload;
-            const body = new Uint8Array(4 + head.length + data.length);
-            new DataView(body.buffer).setUint32(0, head.length, true);
-            body.set(head, 4);
-            body.set(data, 4 + head.length);
-            return body;
-          };
+          const frame = new Function(`return (${frameSource})`)();
           const call = async (command, body, type, read) => {
             const r = await fetch(`/__ipc/${command}`, {
               method: "POST",
@@ -88,7 +78,7 @@ async function main() {
           }
           return out;
         },
-        { token, size, runs: RUNS, dir: work },
+        { token, size, runs: RUNS, dir: work, frameSource: PAGE_FRAME },
       );
       for (const [name, ms] of Object.entries(times)) {
         console.log(`${name.padEnd(20)} ${label.padEnd(8)} ${ms.toFixed(1).padStart(11)} ${cp.toFixed(1).padStart(7)} ${(ms / cp).toFixed(2).padStart(7)}`);

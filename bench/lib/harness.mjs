@@ -9,7 +9,16 @@ import { createInterface } from "node:readline";
 import { fileURLToPath } from "node:url";
 
 export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
-export const { chromium } = createRequire(path.join(ROOT, "ui/package.json"))("playwright-core");
+const { chromium } = createRequire(path.join(ROOT, "ui/package.json"))("playwright-core");
+
+/** Debian's Chromium, headless and quiet, as every page benchmark runs it. */
+export function launchChromium() {
+  return chromium.launch({
+    executablePath: "/usr/bin/chromium",
+    args: ["--headless", "--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+           "--disable-component-update", "--disable-sync"],
+  });
+}
 
 export const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 

@@ -10,7 +10,7 @@
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { chromium, median, ROOT, startServer } from "../lib/harness.mjs";
+import { launchChromium, median, ROOT, startServer } from "../lib/harness.mjs";
 
 const RUNS = 3;
 const FILES = 200;
@@ -85,11 +85,7 @@ async function main() {
   const work = mkdtempSync(path.join(tmpdir(), "qy-bench-open-"));
   const first = makeFiles(path.join(work, "first"), FILES);
   const second = makeFiles(path.join(work, "second"), FILES);
-  const browser = await chromium.launch({
-    executablePath: "/usr/bin/chromium",
-    args: ["--headless", "--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-           "--disable-component-update", "--disable-sync"],
-  });
+  const browser = await launchChromium();
   const results = { empty: [], full: [], reference: [] };
   let counts = {};
   try {

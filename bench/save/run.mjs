@@ -21,7 +21,7 @@ import { mkdirSync, mkdtempSync, readdirSync, rmSync, statSync, writeFileSync } 
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { chromium, median, ROOT, startServer } from "../lib/harness.mjs";
+import { launchChromium, median, ROOT, startServer } from "../lib/harness.mjs";
 
 const RUNS = 3;
 const MB = 1024 * 1024;
@@ -204,10 +204,7 @@ function sessionSize(dir) {
 }
 
 const work = mkdtempSync(path.join(tmpdir(), "qy-bench-save-"));
-const browser = await chromium.launch({
-  executablePath: "/usr/bin/chromium",
-  args: ["--headless", "--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
-});
+const browser = await launchChromium();
 try {
   const docs = path.join(work, "docs");
   mkdirSync(docs);

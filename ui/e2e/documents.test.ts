@@ -18,7 +18,7 @@ import path from "node:path";
 import { after, before, describe, it } from "node:test";
 import type { Browser, ConsoleMessage, Page } from "playwright-core";
 import { launchBrowser } from "./browser.js";
-import { startTestServer, type TestServer } from "./server.js";
+import { postTestRoute, startTestServer, type TestServer } from "./server.js";
 
 describe("documents in a window", { timeout: 180_000 }, () => {
   let dir: string;
@@ -63,20 +63,7 @@ describe("documents in a window", { timeout: 180_000 }, () => {
     body: unknown,
     on: TestServer = server,
   ) {
-    const status = await page.evaluate(
-      async ({ route, body, token }) =>
-        (
-          await fetch(`/__test/${route}`, {
-            method: "POST",
-            headers: {
-              "Content-Type": "application/json",
-              "X-Quillory-Token": token,
-            },
-            body: JSON.stringify(body),
-          })
-        ).status,
-      { route, body, token: on.token },
-    );
+    const status = await postTestRoute(page, on, route, body);
     assert.equal(status, 200);
   }
 

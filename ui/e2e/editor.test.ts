@@ -12,7 +12,7 @@ import path from "node:path";
 import { after, before, describe, it } from "node:test";
 import type { Browser, Page } from "playwright-core";
 import { launchBrowser } from "./browser.js";
-import { startTestServer, type TestServer } from "./server.js";
+import { postTestRoute, startTestServer, type TestServer } from "./server.js";
 
 describe("the Markdown editor", { timeout: 240_000 }, () => {
   let dir: string;
@@ -32,24 +32,11 @@ describe("the Markdown editor", { timeout: 240_000 }, () => {
 
   /** Asks the host to open `file` in the main window, as a later launch would. */
   function emitOpenFile(page: Page, file: string): Promise<number> {
-    return page.evaluate(
-      async ({ token, file }) =>
-        (
-          await fetch("/__test/emit", {
-            method: "POST",
-            headers: {
-              "Content-Type": "application/json",
-              "X-Quillory-Token": token,
-            },
-            body: JSON.stringify({
-              event: "quillory:open-file",
-              payload: file,
-              target: "main",
-            }),
-          })
-        ).status,
-      { token: server.token, file },
-    );
+    return postTestRoute(page, server, "emit", {
+      event: "quillory:open-file",
+      payload: file,
+      target: "main",
+    });
   }
 
   /**

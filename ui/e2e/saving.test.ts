@@ -19,7 +19,7 @@ import path from "node:path";
 import { after, before, describe, it } from "node:test";
 import type { Browser, Page } from "playwright-core";
 import { launchBrowser } from "./browser.js";
-import { startTestServer, type TestServer } from "./server.js";
+import { postTestRoute, startTestServer, type TestServer } from "./server.js";
 
 const GUARD =
   "The original file is missing or was replaced. Open its new path or use Save As to preserve this buffer.";
@@ -159,20 +159,7 @@ describe("saving and the session", { timeout: 300_000 }, () => {
     server: TestServer,
     answers: unknown[],
   ) {
-    const status = await page.evaluate(
-      async ({ answers, token }) =>
-        (
-          await fetch("/__test/dialog-answers", {
-            method: "POST",
-            headers: {
-              "Content-Type": "application/json",
-              "X-Quillory-Token": token,
-            },
-            body: JSON.stringify(answers),
-          })
-        ).status,
-      { answers, token: server.token },
-    );
+    const status = await postTestRoute(page, server, "dialog-answers", answers);
     assert.equal(status, 200);
   }
 
@@ -345,24 +332,11 @@ describe("saving and the session", { timeout: 300_000 }, () => {
   }
 
   async function closeWindow(page: Page, server: TestServer) {
-    const status = await page.evaluate(
-      async (token) =>
-        (
-          await fetch("/__test/emit", {
-            method: "POST",
-            headers: {
-              "Content-Type": "application/json",
-              "X-Quillory-Token": token,
-            },
-            body: JSON.stringify({
-              event: "quillory:close-requested",
-              payload: null,
-              target: "main",
-            }),
-          })
-        ).status,
-      server.token,
-    );
+    const status = await postTestRoute(page, server, "emit", {
+      event: "quillory:close-requested",
+      payload: null,
+      target: "main",
+    });
     assert.equal(status, 200);
   }
 

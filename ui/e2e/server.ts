@@ -9,6 +9,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { createInterface } from "node:readline";
 import { fileURLToPath } from "node:url";
+import type { Page } from "playwright-core";
 
 /** The ui/ folder; this file runs from ui/build/e2e/. */
 const UI_DIR = path.resolve(
@@ -114,4 +115,30 @@ export async function startTestServer(
     await cleanUp();
     throw error;
   }
+}
+
+/**
+ * Posts `body` as JSON to the test route `route` (emit, dialog-answers,
+ * second-launch, …) of `server` from inside `page`; resolves with the status.
+ */
+export function postTestRoute(
+  page: Page,
+  server: TestServer,
+  route: string,
+  body: unknown,
+): Promise<number> {
+  return page.evaluate(
+    async ({ route, body, token }) =>
+      (
+        await fetch(`/__test/${route}`, {
+          method: "POST",
+          headers: {
+            "Content-Type": "application/json",
+            "X-Quillory-Token": token,
+          },
+          body: JSON.stringify(body),
+        })
+      ).status,
+    { route, body, token: server.token },
+  );
 }

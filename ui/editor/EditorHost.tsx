@@ -9,6 +9,7 @@ import {
   queueText,
 } from "../shell/documents/pendingTexts";
 import type { TabRecord } from "../shell/documents/tabRecord";
+import { systemReducesMotion } from "../shell/motion";
 import { releaseActiveEditor, setActiveEditor } from "./activeEditor";
 import { createEditorState, type EditorOptions } from "./createEditor";
 import { dropClosedEditors, keepEditor, takeEditor } from "./editorCache";
@@ -26,13 +27,6 @@ export interface EditorHostProps {
   readonly updateContent: (id: string, text: string) => void;
   readonly openers: Omit<LinkOpeners, "docPath">;
   readonly pickImage: ImagePicker;
-}
-
-function prefersReducedMotion(): boolean {
-  return (
-    typeof matchMedia === "function" &&
-    matchMedia("(prefers-reduced-motion: reduce)").matches
-  );
 }
 
 interface HostRefs {
@@ -148,7 +142,7 @@ export function EditorHost(props: EditorHostProps) {
 
   const style = editorStyleVariables(
     settings,
-    prefersReducedMotion(),
+    systemReducesMotion(),
   ) as CSSProperties;
   return (
     <div

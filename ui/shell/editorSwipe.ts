@@ -3,10 +3,8 @@
  * its tab lies on in the strip, relative to the tab shown before it.
  */
 import { useLayoutEffect, useRef, type RefObject } from "react";
-import {
-  closeAnimationRunning,
-  motionReduced,
-} from "./documents/closeAnimation";
+import { closeAnimationRunning } from "./documents/closeAnimation";
+import { motionReduced } from "./motion";
 
 export type SwipeFrom = "left" | "right";
 

@@ -17,7 +17,7 @@ from urllib.parse import quote
 
 import desktop_test  # takes the program's path from the command line
 from desktop_test import start_xvfb
-from webdriver import WebDriver
+from webdriver import PAGE_FRAME_JS, WebDriver
 
 QUILLORY = desktop_test.QUILLORY
 BAND = (30, 60, 200)
@@ -179,15 +179,7 @@ class DrivenPageTest(unittest.TestCase):
 # arguments naming the payload, raw payload) and reads both back.
 ROUND_TRIP = """
 const [note, blob, text, done] = arguments;
-const frame = (args, key, payload) => {
-  const head = new TextEncoder().encode(JSON.stringify({...args, $payload: key}));
-  const data = typeof payload === 'string' ? new TextEncoder().encode(payload) : payload;
-  const body = new Uint8Array(4 + head.length + data.length);
-  new DataView(body.buffer).setUint32(0, head.length, true);
-  body.set(head, 4);
-  body.set(data, 4 + head.length);
-  return body;
-};
+const frame = PAGE_FRAME_JS;
 const call = async (command, body, type) => {
   const r = await fetch('/__ipc/' + command, {method: 'POST', headers: {'Content-Type': type}, body});
   if (r.status !== 200) throw new Error(command + ': ' + await r.text());
@@ -203,7 +195,7 @@ const call = async (command, body, type) => {
   const id = await (await call('file_identity', JSON.stringify({path: note}), json)).json();
   done({text: back, bytes: Array.from(raw), identity: /^win:[0-9A-F]{16}:[0-9A-F]{32}$/.test(id)});
 })().catch((e) => done({error: String(e)}));
-"""
+""".replace("PAGE_FRAME_JS", PAGE_FRAME_JS)
 
 if __name__ == "__main__":
     if not QUILLORY or not os.access(QUILLORY, os.X_OK):

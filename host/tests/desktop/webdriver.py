@@ -33,6 +33,11 @@ fetch(url, init).then(async (r) => {
 }, (e) => done({error: String(e)}));
 """
 
+# The frame a command with a raw-bytes argument travels in, as a page-script
+# expression: `const frame = PAGE_FRAME_JS;` after splicing it in.
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "page_frame.js")) as _source:
+    PAGE_FRAME_JS = _source.read()
+
 
 class WebDriverError(Exception):
     def __init__(self, error, message):

@@ -3,6 +3,7 @@
  * shrinks over the real one, then the next tab's surface slides in from the
  * side the next tab lies on. Skipped when motion is off.
  */
+import { motionReduced } from "../motion";
 
 export type SlideFrom = "left" | "right";
 
@@ -18,14 +19,6 @@ let running: { finish(): void } | null = null;
 /** Whether a close animation is still playing. */
 export function closeAnimationRunning(): boolean {
   return running !== null;
-}
-
-export function motionReduced(): boolean {
-  if (document.documentElement.classList.contains("qy-no-motion")) return true;
-  return (
-    typeof matchMedia === "function" &&
-    matchMedia("(prefers-reduced-motion: reduce)").matches
-  );
 }
 
 /**

@@ -65,6 +65,7 @@ export function queueText(
 
 /** Delivers the waiting text of `id`, or of every tab when no id is given. */
 export function flushTexts(id?: string): void {
+  if (pending.size === 0) return;
   if (id !== undefined) deliver(id);
   else for (const waiting of [...pending.keys()]) deliver(waiting);
 }

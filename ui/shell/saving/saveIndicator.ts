@@ -3,6 +3,7 @@
  * A manual save shows the bar at once and waits one painted frame so it is
  * seen; an autosave shows it only when it is slow enough to notice.
  */
+import { systemReducesMotion } from "../motion";
 
 export const AUTOSAVE_SHOW_AFTER_MS = 150;
 export const BAR_FINISH_MS = 450;
@@ -21,14 +22,6 @@ export interface IndicatorStore {
 function without<T>(map: Readonly<Record<string, T>>, id: string) {
   const { [id]: _gone, ...rest } = map;
   return rest;
-}
-
-function prefersReducedMotion(): boolean {
-  return (
-    typeof window !== "undefined" &&
-    typeof window.matchMedia === "function" &&
-    window.matchMedia("(prefers-reduced-motion: reduce)").matches
-  );
 }
 
 /** One animation frame and a zero timeout, so the bar is painted; never more than 50 ms. */
@@ -82,7 +75,7 @@ export async function withSaveIndicator(
 }
 
 function finishBar(store: IndicatorStore, id: string, ok: boolean) {
-  if (!ok || prefersReducedMotion()) {
+  if (!ok || systemReducesMotion()) {
     store.set({ savingTabs: without(store.get().savingTabs, id) });
     return;
   }
