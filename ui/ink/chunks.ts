@@ -7,6 +7,7 @@ import {
   proOutline,
   proRadii,
   resampleStep,
+  SAMPLE_BUDGET,
   steadyPoints,
   type StrokeStyle,
 } from "./penStyles";
@@ -47,7 +48,9 @@ function piece(
   if (style === "pro" && slice.length < 6 && from === 0)
     return proOutline(slice, size);
   const pts =
-    slice.length >= 6 ? resample(slice, resampleStep(style, size)) : slice;
+    slice.length >= 6
+      ? resample(slice, resampleStep(style, size), SAMPLE_BUDGET[style])
+      : slice;
   if (style === "pro")
     return proOutline(
       pts,

@@ -15,7 +15,47 @@ export interface PathRecord {
   readonly strokeOpacity?: number;
 }
 
-const cache = new WeakMap<InkItem, { key: string; record: PathRecord }>();
+/**
+ * Path records of drawn items, least recently drawn first. A calligraphy
+ * stroke's path alone runs to a hundred thousand characters, so the cache is
+ * bounded by the memory it keeps alive: path text (two bytes a character),
+ * the item's points it holds on to, and a fixed cost per entry.
+ */
+export const PATH_CACHE_BYTES = 64 * 1024 * 1024;
+const ENTRY_BYTES = 256;
+
+interface CacheEntry {
+  readonly key: string;
+  readonly record: PathRecord;
+  readonly bytes: number;
+}
+
+const cache = new Map<InkItem, CacheEntry>();
+let cachedBytes = 0;
+
+function forget(item: InkItem, entry: CacheEntry): void {
+  cache.delete(item);
+  cachedBytes -= entry.bytes;
+}
+
+function remember(item: InkItem, key: string, record: PathRecord): void {
+  const old = cache.get(item);
+  if (old) forget(item, old);
+  const bytes =
+    ENTRY_BYTES + 2 * (key.length + record.d.length) + 8 * item.pts.length;
+  cache.set(item, { key, record, bytes });
+  cachedBytes += bytes;
+  // Map order is insertion order: the first entries are the least recently drawn.
+  for (const [oldest, entry] of cache) {
+    if (cachedBytes <= PATH_CACHE_BYTES || oldest === item) break;
+    forget(oldest, entry);
+  }
+}
+
+/** Memory the path cache keeps alive, in bytes as counted above. */
+export function pathCacheBytes(): number {
+  return cachedBytes;
+}
 
 /** What the record depends on; a stroke growing in place changes its point count and last point. */
 function cacheKey(item: InkItem): string {
@@ -74,8 +114,13 @@ function build(item: InkItem): PathRecord {
 export function draw(item: InkItem): PathRecord {
   const key = cacheKey(item);
   const hit = cache.get(item);
-  if (hit?.key === key) return hit.record;
+  if (hit?.key === key) {
+    // Drawn again: now the most recent.
+    cache.delete(item);
+    cache.set(item, hit);
+    return hit.record;
+  }
   const record = build(item);
-  cache.set(item, { key, record });
+  remember(item, key, record);
   return record;
 }

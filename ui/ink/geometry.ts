@@ -14,6 +14,7 @@ import {
   LETTER,
   LETTER_H,
   LETTER_W,
+  MAX_PAGES,
   PAGE_GAP,
   isClosed,
   isSegment,
@@ -26,6 +27,13 @@ export function pdfSlot(pdf: CanvasPdf, index: number): PageSlot {
   return index < pdf.pages ? { s: index } : { s: null };
 }
 
+/** The spec's page count as a whole number from 1 to `MAX_PAGES`, whatever it was read as. */
+export function pageCount(spec: CanvasSpec | null | undefined): number {
+  const pages = spec?.pages;
+  if (typeof pages !== "number" || !(pages >= 1)) return 1;
+  return Math.min(MAX_PAGES, Math.floor(pages));
+}
+
 const geometryCache = new WeakMap<CanvasSpec, PageGeometry>();
 
 export function pageSize(spec: CanvasSpec | null | undefined): PageGeometry {
@@ -35,24 +43,22 @@ export function pageSize(spec: CanvasSpec | null | undefined): PageGeometry {
   const base: Size = { w: spec.w || LETTER_W, h: spec.h || LETTER_H };
   let geometry: PageGeometry = base;
   const pdf = spec.pdf;
-  if (pdf?.sizes && spec.pages > 0) {
+  const pages = pageCount(spec);
+  if (pdf?.sizes && pages > 0) {
     const sizes: Size[] = [];
     const tops: number[] = [];
     let y = 0;
-    for (let i = 0; i < spec.pages; i++) {
+    let widest = 0;
+    for (let i = 0; i < pages; i++) {
       const slot = pdfSlot(pdf, i);
       const size = (slot.s === null ? undefined : pdf.sizes[slot.s]) ?? base;
       const turned = (slot.r ?? 0) % 2 === 1 ? { w: size.h, h: size.w } : size;
       tops.push(y);
       sizes.push(turned);
+      widest = Math.max(widest, turned.w);
       y += turned.h + PAGE_GAP;
     }
-    geometry = {
-      w: Math.max(...sizes.map((s) => s.w)),
-      h: base.h,
-      sizes,
-      tops,
-    };
+    geometry = { w: widest, h: base.h, sizes, tops };
   }
   geometryCache.set(spec, geometry);
   return geometry;

@@ -10,9 +10,16 @@ import {
   updateInkItems,
   type TabInk,
 } from "./history";
+import { pageSize, stackHeight } from "./geometry";
 import { emptyInk, itemsAt } from "./model";
+import { parseInk } from "./parse";
 import { shape, stroke } from "./testItems";
-import type { CanvasSpec, InkHistory } from "./types";
+import {
+  COORD_LIMIT,
+  MAX_PAGES,
+  type CanvasSpec,
+  type InkHistory,
+} from "./types";
 
 type Tab = TabInk & { readonly id: string };
 
@@ -188,15 +195,56 @@ describe("page changes", () => {
     expect(result.canvas!.pdf!.layout).toEqual(slots);
   });
 
-  it("never goes below one page", () => {
-    const t = commitInk(tab(emptyInk(), { bg: "letter", pages: 1 }), {
-      kind: "delete",
-      label: "Delete page",
+  it.each([
+    { name: "below one page", pages: 2, delta: -5, after: 1 },
+    {
+      name: "above the page limit",
+      pages: MAX_PAGES - 1,
+      delta: 50,
+      after: MAX_PAGES,
+    },
+  ])(
+    "stops $name, records the pages really changed, and undoes to the count before",
+    ({ pages, delta, after }) => {
+      const before = tab(emptyInk(), { bg: "letter", pages });
+      const t = commitInk(before, {
+        kind: "add",
+        label: "Pages",
+        add: [stroke("a")],
+        del: [],
+        pagesDelta: delta,
+      })!.tab;
+      expect(t.canvas!.pages).toBe(after);
+      expect(t.ink.actions[0]!.pagesDelta).toBe(after - pages);
+      expect(undoInk(t)!.tab.canvas!.pages).toBe(pages);
+    },
+  );
+
+  it("caps a read history that asks for 300,001 pages at the page limit", () => {
+    const grow = (id: string) => ({
+      id,
+      kind: "add",
+      label: "Insert pages",
       add: [],
       del: [],
-      pagesDelta: -3,
-    })!.tab;
-    expect(t.canvas!.pages).toBe(1);
+      pagesDelta: 100_000,
+    });
+    const ink = parseInk({
+      actions: [grow("a"), grow("b"), grow("c")],
+      cursor: 0,
+    });
+    const spec: CanvasSpec = {
+      bg: "pdf",
+      pages: 1,
+      pdf: { id: "k", pages: 1, sizes: [{ w: 816, h: 1056 }], locked: false },
+    };
+    const t = jumpInk(tab(ink, spec), 3)!.tab;
+    expect(t.canvas!.pages).toBe(MAX_PAGES);
+    const g = pageSize(t.canvas);
+    expect(g.sizes).toHaveLength(MAX_PAGES);
+    expect(stackHeight(g, MAX_PAGES)).toBeLessThan(COORD_LIMIT);
+    // A spec read with the count unbounded is laid out to the limit too.
+    expect(pageSize({ ...spec, pages: 300_001 }).tops).toHaveLength(MAX_PAGES);
   });
 });
 
@@ -335,6 +383,29 @@ describe("restack", () => {
   ])("$dir of $sel", ({ dir, sel, order }) => {
     const result = restackInk(base, sel, dir);
     expect(result ? ids(result.tab) : null).toEqual(order);
+  });
+
+  it("restacks 200,000 items at once", () => {
+    const many = Array.from({ length: 200_000 }, (_, i) => stroke(`s${i}`));
+    let t = commitInk(tab(), {
+      kind: "add",
+      label: "Paste",
+      add: [...many, stroke("top")],
+      del: [],
+    })!.tab;
+    t = commitInk(t, {
+      kind: "order",
+      label: "Bring to front",
+      add: [],
+      del: [],
+      order: { ids: many.map((item) => item.id), at: 1 },
+    })!.tab;
+    const order = ids(t);
+    expect([order[0], order[1], order[200_000]]).toEqual([
+      "top",
+      "s0",
+      "s199999",
+    ]);
   });
 });
 

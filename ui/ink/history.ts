@@ -5,7 +5,7 @@
  * `updateInkItems`, `restackInk`), adding what only it knows: the tab lookup,
  * the running recording and the selection.
  */
-import { bounds, polyOf } from "./geometry";
+import { bounds, pageCount, polyOf } from "./geometry";
 import { earlierInkAction, inkId, itemsAt, pinRecordingBases } from "./model";
 import type {
   ActionKind,
@@ -19,6 +19,7 @@ import type {
   Point,
   Rect,
 } from "./types";
+import { MAX_PAGES } from "./types";
 
 /** The fields of a tab record that ink operations read and replace. */
 export interface TabInk {
@@ -52,6 +53,10 @@ export interface InkStep<T extends TabInk> {
 export const TRIM_ABOVE = 400;
 export const TRIM_FOLD = 200;
 
+/** The page count after adding `delta` pages: at least one, at most `MAX_PAGES`. */
+const pagesAfter = (pages: number, delta: number): number =>
+  Math.max(1, Math.min(MAX_PAGES, pages + delta));
+
 function withPages(
   canvas: CanvasSpec | null | undefined,
   delta: number,
@@ -60,7 +65,7 @@ function withPages(
   if (!canvas || (!delta && !layout)) return canvas;
   const next: CanvasSpec = {
     ...canvas,
-    pages: Math.max(1, canvas.pages + delta),
+    pages: pagesAfter(pageCount(canvas), delta),
   };
   return layout && next.pdf ? { ...next, pdf: { ...next.pdf, layout } } : next;
 }
@@ -101,7 +106,13 @@ export function commitInk<T extends TabInk>(
   change: InkChange,
   options: InkStepOptions = {},
 ): InkStep<T> | null {
-  const { kind, label, add, del, pagesDelta = 0, order, layout } = change;
+  const { kind, label, add, del, order, layout } = change;
+  // The step records the pages it really added or removed, so undoing it at the limit restores the count.
+  const wanted = Math.trunc(change.pagesDelta ?? 0) || 0;
+  const pages = tab.canvas ? pageCount(tab.canvas) : 1;
+  const pagesDelta = tab.canvas
+    ? pagesAfter(pages, wanted) - pages
+    : Math.max(1 - MAX_PAGES, Math.min(MAX_PAGES - 1, wanted));
   if (!add.length && !del.length && !pagesDelta && !order && !layout)
     return null;
   const action: InkAction = {

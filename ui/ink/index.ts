@@ -5,7 +5,13 @@ export * from "./parse";
 export * from "./serialize";
 export * from "./geometry";
 export * from "./history";
-export { draw, type PathRecord } from "./draw";
+export {
+  draw,
+  pathCacheBytes,
+  PATH_CACHE_BYTES,
+  type PathRecord,
+} from "./draw";
+export { pictureSize, PICTURE_MAX_SIDE, type PixelSize } from "./pictureSize";
 export { strokePath, type StrokePath, type StrokeStyle } from "./penStyles";
 export {
   chunkedStrokePath,

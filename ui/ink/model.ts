@@ -30,9 +30,11 @@ export function applyAction(
     for (const item of map.values())
       (listed.has(item.id) ? moved : others).push(item);
     const at = Math.max(0, Math.min(others.length, action.order.at));
-    others.splice(at, 0, ...moved);
+    // Rebuilt in order rather than spliced: spreading thousands of items into a call overflows the stack.
     map.clear();
-    for (const item of others) map.set(item.id, item);
+    for (const item of others.slice(0, at)) map.set(item.id, item);
+    for (const item of moved) map.set(item.id, item);
+    for (const item of others.slice(at)) map.set(item.id, item);
   }
   const added = new Set(action.add.map((item) => item.id));
   for (const item of action.del) if (!added.has(item.id)) map.delete(item.id);

@@ -55,9 +55,10 @@ export function pictureFor(
   src: string,
   onLoad?: () => void,
 ): HTMLImageElement | null {
-  if (!isPictureUrl(src)) return null;
   let picture = pictures.get(src);
   if (!picture) {
+    // Checked before decoding: a picture larger than a canvas takes would stall the page.
+    if (!isPictureUrl(src)) return null;
     const image = new Image();
     const entry: Picture = { image, loaded: false, waiting: new Set() };
     image.decoding = "async";

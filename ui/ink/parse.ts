@@ -17,10 +17,9 @@ import type {
   Recording,
   RecordingOp,
 } from "./types";
-import { isShape } from "./types";
+import { COORD_LIMIT, MAX_PAGES, isShape } from "./types";
+import { pictureFits } from "./pictureSize";
 
-/** Coordinates beyond this are clamped so geometry stays finite. */
-const COORD_LIMIT = 1e7;
 const SIZE_LIMIT = 10_000;
 /** Longest picture data URL accepted, in characters. */
 export const MAX_PICTURE_URL = 48 * 1024 * 1024;
@@ -38,6 +37,7 @@ const ACTION_KINDS: readonly string[] = [
 const PEN_STYLES: readonly string[] = ["basic", "pro", "calligraphy"];
 
 type Json = Record<string, unknown>;
+type Mutable<T> = { -readonly [K in keyof T]: T[K] };
 
 const isObject = (value: unknown): value is Json =>
   typeof value === "object" && value !== null && !Array.isArray(value);
@@ -63,11 +63,13 @@ const intOr = (
 const stringOr = (value: unknown, fallback: string): string =>
   typeof value === "string" ? value : fallback;
 
+/** A picture data URL of an accepted type whose header names a size a canvas takes. */
 export function isPictureUrl(value: unknown): value is string {
   return (
     typeof value === "string" &&
     value.length <= MAX_PICTURE_URL &&
-    PICTURE_URL.test(value)
+    PICTURE_URL.test(value) &&
+    pictureFits(value)
   );
 }
 
@@ -92,7 +94,14 @@ function parseCrop(value: unknown): Crop | undefined {
   return { l: side("l"), t: side("t"), r: side("r"), b: side("b") };
 }
 
-function parseItem(value: unknown, imgs: Json | null): InkItem | null {
+/**
+ * An item with its fields in the one order every item is written in (that of
+ * the item record), so that a written item reads back to the same text.
+ */
+export function readItem(
+  value: unknown,
+  imgs: Json | null = null,
+): InkItem | null {
   if (!isObject(value) || typeof value.id !== "string" || value.id === "")
     return null;
   const kind = value.kind;
@@ -105,22 +114,24 @@ function parseItem(value: unknown, imgs: Json | null): InkItem | null {
   const pts = parsePoints(value.pts, stroke ? null : 2);
   if (!pts) return null;
   const image = kind === "image";
-  const fallbackColor = image ? "#000000" : "#1B1B1B";
-  const item: { -readonly [K in keyof InkItem]: InkItem[K] } = {
+  let src: string | undefined;
+  if (image) {
+    const named =
+      typeof value.src === "string" && imgs && value.src in imgs
+        ? imgs[value.src]
+        : value.src;
+    if (!isPictureUrl(named)) return null;
+    src = named;
+  }
+  const item: Partial<Mutable<InkItem>> = {
     id: value.id,
     kind: kind as ItemKind,
-    pts,
-    color:
-      typeof value.color === "string" && COLOR.test(value.color)
-        ? value.color
-        : fallbackColor,
-    size: image ? 0 : numberOr(value.size, 3, 0, SIZE_LIMIT),
-    opacity: numberOr(value.opacity, 1, 0, 1),
   };
   if (kind === "pen")
     item.style = PEN_STYLES.includes(value.style as string)
       ? (value.style as PenStyle)
       : "basic";
+  item.pts = pts;
   if (
     stroke &&
     Array.isArray(value.ts) &&
@@ -128,21 +139,24 @@ function parseItem(value: unknown, imgs: Json | null): InkItem | null {
     value.ts.every(isFiniteNumber)
   )
     item.ts = value.ts;
+  item.color =
+    typeof value.color === "string" && COLOR.test(value.color)
+      ? value.color
+      : image
+        ? "#000000"
+        : "#1B1B1B";
+  item.size = image ? 0 : numberOr(value.size, 3, 0, SIZE_LIMIT);
+  item.opacity = numberOr(value.opacity, 1, 0, 1);
   if (isShape(kind)) {
     if (typeof value.fill === "string" && COLOR.test(value.fill))
       item.fill = value.fill;
     else if (value.fill === null) item.fill = null;
     if (value.fillOpacity !== undefined)
       item.fillOpacity = numberOr(value.fillOpacity, 1, 0, 1);
-    if (isFiniteNumber(value.turn) && value.turn !== 0)
-      item.turn = value.turn % (2 * Math.PI);
+    const turn = isFiniteNumber(value.turn) ? value.turn % (2 * Math.PI) : 0;
+    if (turn !== 0) item.turn = turn;
   }
   if (image) {
-    const src =
-      typeof value.src === "string" && imgs && value.src in imgs
-        ? imgs[value.src]
-        : value.src;
-    if (!isPictureUrl(src)) return null;
     item.src = src;
     const crop = parseCrop(value.crop);
     if (crop) item.crop = crop;
@@ -150,11 +164,14 @@ function parseItem(value: unknown, imgs: Json | null): InkItem | null {
       item.rot = ((Math.trunc(value.rot) % 4) + 4) % 4;
   }
   if (value.locked === true) item.locked = true;
-  return item;
+  return item as InkItem;
 }
 
-const parseItems = (value: unknown, imgs: Json | null): InkItem[] =>
-  arrayOf(value).flatMap((entry) => parseItem(entry, imgs) ?? []);
+/** Reads one item, or null to leave it out. */
+export type ItemReader = (value: unknown) => InkItem | null;
+
+const parseItems = (value: unknown, read: ItemReader): InkItem[] =>
+  arrayOf(value).flatMap((entry) => read(entry) ?? []);
 
 function parseSlot(value: unknown): PageSlot {
   if (!isObject(value)) return { s: null };
@@ -170,6 +187,7 @@ function parseOrder(value: unknown): InkOrder | undefined {
   return { ids, at: intOr(value.at, 0, 0, Number.MAX_SAFE_INTEGER) };
 }
 
+/** A layout names one slot per page, so it never holds more than a canvas has pages. */
 function parseLayout(value: unknown): InkLayout | undefined {
   if (
     !isObject(value) ||
@@ -177,34 +195,36 @@ function parseLayout(value: unknown): InkLayout | undefined {
     !Array.isArray(value.to)
   )
     return undefined;
-  return { from: value.from.map(parseSlot), to: value.to.map(parseSlot) };
+  const slots = (list: unknown[]) => list.slice(0, MAX_PAGES).map(parseSlot);
+  return { from: slots(value.from), to: slots(value.to) };
 }
 
-function parseAction(
+/** An action with `add` and `del` last, as it is written. */
+export function readAction(
   value: unknown,
-  imgs: Json | null,
+  read: ItemReader,
   first: boolean,
 ): InkAction | null {
   if (!isObject(value) || typeof value.id !== "string") return null;
-  const action: { -readonly [K in keyof InkAction]: InkAction[K] } = {
+  const action: Partial<Mutable<InkAction>> = {
     id: value.id,
     t: numberOr(value.t, 0),
     kind: ACTION_KINDS.includes(value.kind as string)
       ? (value.kind as ActionKind)
       : "add",
     label: stringOr(value.label, ""),
-    add: parseItems(value.add, imgs),
-    del: parseItems(value.del, imgs),
   };
   // Only a folded first action stands for the ink before it.
   if (first && value.base === true) action.base = true;
-  const pagesDelta = intOr(value.pagesDelta, 0, -100_000, 100_000);
+  const pagesDelta = intOr(value.pagesDelta, 0, 1 - MAX_PAGES, MAX_PAGES - 1);
   if (pagesDelta) action.pagesDelta = pagesDelta;
   const order = parseOrder(value.order);
   if (order) action.order = order;
   const layout = parseLayout(value.layout);
   if (layout) action.layout = layout;
-  return action;
+  action.add = parseItems(value.add, read);
+  action.del = parseItems(value.del, read);
+  return action as InkAction;
 }
 
 function parseChange(value: unknown): [number, number, string] | null {
@@ -216,12 +236,12 @@ function parseChange(value: unknown): [number, number, string] | null {
   return [a, Math.max(a, Math.trunc(to)), text];
 }
 
-function parseOp(value: unknown, imgs: Json | null): RecordingOp | null {
+function parseOp(value: unknown, read: ItemReader): RecordingOp | null {
   if (!isObject(value)) return null;
   const t = numberOr(value.t, 0, 0);
   switch (value.k) {
     case "do": {
-      const action = parseAction(value.action, imgs, false);
+      const action = readAction(value.action, read, false);
       return action ? { t, k: "do", action } : null;
     }
     case "undo":
@@ -241,9 +261,12 @@ function parseOp(value: unknown, imgs: Json | null): RecordingOp | null {
   }
 }
 
-function parseRecording(value: unknown, imgs: Json | null): Recording | null {
+export function readRecording(
+  value: unknown,
+  read: ItemReader,
+): Recording | null {
   if (!isObject(value) || typeof value.id !== "string") return null;
-  const rec: { -readonly [K in keyof Recording]: Recording[K] } = {
+  const rec: Partial<Mutable<Recording>> = {
     id: value.id,
     name: stringOr(value.name, "Recording"),
     startedAt: numberOr(value.startedAt, 0),
@@ -252,22 +275,23 @@ function parseRecording(value: unknown, imgs: Json | null): Recording | null {
     baseAt: intOr(value.baseAt, 0, 0, Number.MAX_SAFE_INTEGER),
     baseFirst: stringOr(value.baseFirst, ""),
     baseKey: stringOr(value.baseKey, ""),
-    ops: arrayOf(value.ops).flatMap((op) => parseOp(op, imgs) ?? []),
   };
   if (Array.isArray(value.baseItems))
-    rec.baseItems = parseItems(value.baseItems, imgs);
-  return rec;
+    rec.baseItems = parseItems(value.baseItems, read);
+  rec.ops = arrayOf(value.ops).flatMap((op) => parseOp(op, read) ?? []);
+  return rec as Recording;
 }
 
 /** Reads a history from any value; never throws. */
 export function parseInk(value: unknown): InkHistory {
   const raw = isObject(value) ? value : {};
   const imgs = isObject(raw.imgs) ? raw.imgs : null;
+  const read: ItemReader = (entry) => readItem(entry, imgs);
   const actions = arrayOf(raw.actions).flatMap(
-    (entry, i) => parseAction(entry, imgs, i === 0) ?? [],
+    (entry, i) => readAction(entry, read, i === 0) ?? [],
   );
   const recordings = arrayOf(raw.recordings).flatMap(
-    (entry) => parseRecording(entry, imgs) ?? [],
+    (entry) => readRecording(entry, read) ?? [],
   );
   const cursor = intOr(raw.cursor, actions.length, 0, actions.length);
   return { v: 1, actions, cursor, recordings };

@@ -22,6 +22,21 @@ const PRO_TAPER_END = 10;
 const NIB_ANGLE = (-35 * Math.PI) / 180;
 const NIB_SAMPLES = 16;
 
+/**
+ * Most points a drawn stroke is built from, by style. A stroke with more
+ * samples than half its budget is thinned, and one too long for its budget
+ * is resampled with a longer step, so drawing any stroke costs a bounded
+ * amount whatever its numbers. Real handwriting stays well below; the
+ * budgets shrink as each point's outline grows (a line segment, a capsule,
+ * a nib hull).
+ */
+export const SAMPLE_BUDGET: Readonly<Record<StrokeStyle, number>> = {
+  basic: 8192,
+  highlighter: 8192,
+  pro: 4096,
+  calligraphy: 2048,
+};
+
 export interface StrokePath {
   readonly d: string;
   /** True: draw the path with a stroke of the item's size; false: fill it. */
@@ -223,7 +238,7 @@ export function outlineOf(
     return { d: "", stroked: style === "basic" || style === "highlighter" };
   if (style === "pro" && steady.length < 6)
     return { d: circlePath(steady[0]!, steady[1]!, size / 2), stroked: false };
-  const pts = resample(steady, resampleStep(style, size));
+  const pts = resample(steady, resampleStep(style, size), SAMPLE_BUDGET[style]);
   switch (style) {
     case "pro":
       return { d: proOutline(pts, size), stroked: false };
@@ -234,12 +249,34 @@ export function outlineOf(
   }
 }
 
-/** The stroke path of a style: stabilise, resample, outline. */
+/** Every k-th sample and the last, so that at most `most` remain; time stamps alike. */
+export function thinned(
+  pts: readonly number[],
+  ts: readonly number[] | undefined,
+  most: number,
+): { pts: readonly number[]; ts?: readonly number[] } {
+  const n = Math.floor(pts.length / 3);
+  if (n <= most) return { pts, ts };
+  const timed = !!ts && ts.length >= n;
+  const stride = Math.ceil((n - 1) / (most - 1));
+  const keptPts: number[] = [];
+  const keptTs: number[] = [];
+  const keep = (i: number) => {
+    keptPts.push(pts[i * 3]!, pts[i * 3 + 1]!, pts[i * 3 + 2]!);
+    if (timed) keptTs.push(ts![i]!);
+  };
+  for (let i = 0; i < n - 1; i += stride) keep(i);
+  keep(n - 1);
+  return timed ? { pts: keptPts, ts: keptTs } : { pts: keptPts };
+}
+
+/** The stroke path of a style: stabilise, resample, outline, within the style's budget. */
 export function strokePath(
   pts: readonly number[],
   size: number,
   style: StrokeStyle,
   ts?: readonly number[],
 ): StrokePath {
-  return outlineOf(steadyPoints(pts, style, ts), size, style);
+  const input = thinned(pts, ts, SAMPLE_BUDGET[style] / 2);
+  return outlineOf(steadyPoints(input.pts, style, input.ts), size, style);
 }

@@ -109,10 +109,45 @@ function resampleRun(
   }
 }
 
-/** Resamples flat triples with at most `step` units between outputs. */
-export function resample(pts: readonly number[], step: number): number[] {
+/**
+ * The step that keeps a resampling within `budget` output points: `step`
+ * itself unless the stroke is so long that its samples would exceed the
+ * budget, in which case the stroke's length is shared out over the budget.
+ * Every input point is kept, so inputs beyond the budget leave no room.
+ */
+export function budgetedStep(
+  pts: readonly number[],
+  step: number,
+  budget: number,
+): number {
+  const n = Math.floor(pts.length / 3);
+  let length = 0;
+  for (let i = 1; i < n; i++)
+    length += dist(
+      pts[i * 3 - 3]!,
+      pts[i * 3 - 2]!,
+      pts[i * 3]!,
+      pts[i * 3 + 1]!,
+    );
+  // Each span adds ceil(chord / step) points, fewer than chord / step + 1 (one spare for rounding).
+  const room = budget - n - 1;
+  if (length / step <= room) return step;
+  return room > 0 ? length / room : Infinity;
+}
+
+/**
+ * Resamples flat triples with at most `step` units between outputs, and at
+ * most `budget` outputs (or the input's own points, when they are more): the
+ * step grows for strokes too long for the budget.
+ */
+export function resample(
+  pts: readonly number[],
+  step: number,
+  budget = Infinity,
+): number[] {
   const n = Math.floor(pts.length / 3);
   if (n < 3) return pts.slice(0, n * 3);
+  step = budgetedStep(pts, step, budget);
   const out = pts.slice(0, 3);
   let runStart = 0;
   for (let i = 1; i < n; i++) {

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { draw } from "./draw";
-import { commitInk, redoInk, undoInk, type TabInk } from "./history";
+import { shift, xformItem } from "./geometry";
+import { commitInk, jumpInk, redoInk, undoInk, type TabInk } from "./history";
 import {
   compactInk,
   emptyInk,
@@ -19,7 +20,9 @@ import {
 import { picture, PNG_1PX, shape, stroke } from "./testItems";
 import {
   CLOSED_KINDS,
+  COORD_LIMIT,
   SEGMENT_KINDS,
+  type InkAction,
   type InkHistory,
   type InkItem,
   type Recording,
@@ -182,6 +185,95 @@ describe("written forms", () => {
       expect(JSON.parse(serializeInkJson(ink))).toEqual(
         JSON.parse(JSON.stringify(serializeInk(ink))),
       );
+  });
+
+  it("writes the same bytes again after reading what it wrote", () => {
+    const ink = everyKind();
+    // Items as other tools make them: fields added or reordered by transforms and copies.
+    const reshaped: InkItem[] = [
+      { ...shape("r", "rect", 0, 0, 10, 10), turn: 7, fill: null },
+      xformItem(shape("e", "ellipse", 0, 0, 10, 10), {
+        ox: 5,
+        oy: 5,
+        s: 1.5,
+        rot: 0.4,
+        dx: 2,
+        dy: 3,
+      }),
+      {
+        locked: true,
+        opacity: 0.5,
+        size: 4,
+        color: "#E5252A",
+        ts: [0, 3.3],
+        pts: [1.26, 2.04, 0.333, 7.77, 8.88, 1],
+        style: "pro",
+        kind: "pen",
+        id: "scrambled",
+      },
+      { ...picture("img4"), rot: 2, crop: { b: 5, r: 0, t: 2, l: 1 } },
+    ];
+    const t = commitInk(
+      { ink, inkRev: 0 },
+      { kind: "add", label: "Add", add: reshaped, del: [] },
+    )!.tab;
+    const first = serializeInkJson(t.ink);
+    expect(serializeInkJson(parseInk(JSON.parse(first)))).toBe(first);
+    const plain = JSON.stringify(serializeInk(t.ink));
+    expect(JSON.stringify(serializeInk(parseInk(JSON.parse(plain))))).toBe(
+      plain,
+    );
+  });
+
+  it("builds the session form from its caches as it would afresh, through every kind of step", () => {
+    const pen = (t: TabInk, id: string) =>
+      commitInk(t, { kind: "add", label: "Pen", add: [stroke(id)], del: [] })!
+        .tab;
+    const steps: ((t: TabInk) => TabInk)[] = [
+      (t) => pen(t, "a"),
+      (t) => pen(t, "b"),
+      (t) => pen(t, "c"),
+      (t) =>
+        commitInk(t, {
+          kind: "erase",
+          label: "Erase",
+          add: [],
+          del: [itemsAt(t.ink).get("b")!],
+        })!.tab,
+      (t) => pen(t, "d"),
+      (t) => undoInk(t)!.tab,
+      (t) => undoInk(t)!.tab,
+      (t) => pen(t, "e"),
+      (t) =>
+        commitInk(t, {
+          kind: "order",
+          label: "Send to back",
+          add: [],
+          del: [],
+          order: { ids: ["e"], at: 0 },
+        })!.tab,
+      (t) =>
+        commitInk(t, {
+          kind: "move",
+          label: "Move",
+          add: [shift(itemsAt(t.ink).get("a")!, 5, 5)],
+          del: [itemsAt(t.ink).get("a")!],
+        })!.tab,
+      (t) => pen(t, "f"),
+      (t) => jumpInk(t, 0)!.tab,
+    ];
+    let t: TabInk = { ink: emptyInk(), inkRev: 0 };
+    for (const step of steps) {
+      t = step(t);
+      const { branch: _branch, ...plain } = t.ink;
+      expect(JSON.parse(sessionInkJson(t.ink))).toEqual(
+        JSON.parse(JSON.stringify(plain)),
+      );
+      const compact = JSON.parse(sessionInkJson(t.ink, 10));
+      expect(compact.actions.flatMap((a: InkAction) => a.add)).toEqual(
+        JSON.parse(JSON.stringify([...itemsAt(t.ink).values()])),
+      );
+    }
   });
 
   it("compacts session ink above the limit and keeps it whole below", () => {
@@ -538,7 +630,13 @@ describe("ink read from anywhere", () => {
         ]),
       );
     };
+    /** Any magnitude from a fraction of a unit to past the coordinate limit, either sign. */
+    const coordinate = () =>
+      rand() < 0.1
+        ? pick([COORD_LIMIT, -COORD_LIMIT])
+        : (rand() < 0.5 ? -1 : 1) * rand() * 10 ** (rand() * 8);
     const kinds = [
+      "pen",
       "pen",
       "highlighter",
       "rect",
@@ -552,8 +650,8 @@ describe("ink read from anywhere", () => {
       id: pick(["a", "b", "c", 7]),
       kind: pick(kinds),
       style: pick(["pro", "calligraphy", 3]),
-      pts: Array.from({ length: Math.floor(rand() * 12) }, () =>
-        rand() < 0.9 ? rand() * 100 : pick(atoms),
+      pts: Array.from({ length: Math.floor(rand() * 30) }, () =>
+        rand() < 0.97 ? coordinate() : pick(atoms),
       ),
       size: pick([3, -2, 1e9, "3"]),
       turn: pick([0.5, Number.NaN, 1e300]),

@@ -1,5 +1,16 @@
-/** The written forms of ink: packed with pooled pictures, and the session form. */
-import { compactInk, packItem } from "./model";
+/**
+ * The written forms of ink: packed with pooled pictures, and the session form.
+ * Both are assembled from texts kept per record (records are never changed
+ * once committed), so writing a long history again formats only what is new.
+ */
+import {
+  compactInk,
+  inkId,
+  itemsAt,
+  packItem,
+  resolveRecording,
+} from "./model";
+import { readAction, readItem, readRecording, type ItemReader } from "./parse";
 import type {
   InkAction,
   InkHistory,
@@ -18,33 +29,47 @@ export interface SerializedInk {
   readonly actions: readonly InkAction[];
 }
 
-/** Replaces each distinct picture by "@n", in order of first appearance. */
+/** Pictures as written, kept because checking a long data URL again costs a scan of it. */
+const writtenPictures = new WeakMap<InkItem, InkItem | null>();
+
+/**
+ * Each item as it is written: packed, then checked and ordered exactly as
+ * reading it back gives it, so that a written canvas reads back to the same
+ * bytes. Null for an item that reading would leave out.
+ */
+function writtenItem(item: InkItem): InkItem | null {
+  if (item.kind !== "image") return readItem(packItem(item));
+  let written = writtenPictures.get(item);
+  if (written === undefined) {
+    written = readItem(packItem(item));
+    writtenPictures.set(item, written);
+  }
+  return written;
+}
+
+/** Writes records through the reader; each distinct picture becomes "@n", in order of first appearance. */
 class PicturePool {
   readonly keys = new Map<string, string>();
 
-  item = (item: InkItem): InkItem => {
-    const packed = packItem(item);
-    if (item.kind !== "image" || item.src === undefined) return packed;
+  readonly item: ItemReader = (value) => {
+    const item = writtenItem(value as InkItem);
+    if (!item || item.src === undefined) return item;
     let key = this.keys.get(item.src);
     if (key === undefined) {
       key = `@${this.keys.size}`;
       this.keys.set(item.src, key);
     }
-    return { ...packed, src: key };
+    return { ...item, src: key };
   };
 
-  action = (action: InkAction): InkAction => {
-    const { add, del, ...rest } = action;
-    return { ...rest, add: add.map(this.item), del: del.map(this.item) };
+  action = (action: InkAction, first: boolean): InkAction[] => {
+    const written = readAction(action, this.item, first);
+    return written ? [written] : [];
   };
 
-  recording = (rec: Recording): Recording => {
-    const ops = rec.ops.map((op): RecordingOp =>
-      op.k === "do" ? { ...op, action: this.action(op.action) } : op,
-    );
-    return rec.baseItems
-      ? { ...rec, baseItems: rec.baseItems.map(this.item), ops }
-      : { ...rec, ops };
+  recording = (rec: Recording): Recording[] => {
+    const written = readRecording(rec, this.item);
+    return written ? [written] : [];
   };
 
   table(): Record<string, string> | undefined {
@@ -55,8 +80,10 @@ class PicturePool {
 
 export function serializeInk(ink: InkHistory): SerializedInk {
   const pool = new PicturePool();
-  const actions = ink.actions.map(pool.action);
-  const recordings = ink.recordings.map(pool.recording);
+  const actions = ink.actions.flatMap((action, i) =>
+    pool.action(action, i === 0),
+  );
+  const recordings = ink.recordings.flatMap(pool.recording);
   const imgs = pool.table();
   return {
     v: 1,
@@ -72,51 +99,65 @@ const holdsPicture = (action: InkAction): boolean =>
   action.del.some((item) => item.kind === "image");
 
 /** Packed JSON of each action without pictures; false for an action holding one. */
-const packedText = new WeakMap<InkAction, string | false>();
+const packedText = new WeakMap<
+  InkAction,
+  { first: boolean; text: string | false }
+>();
 
-function packedActionText(action: InkAction): string | false {
-  let text = packedText.get(action);
-  if (text === undefined) {
-    text = holdsPicture(action)
+function packedActionText(action: InkAction, first: boolean): string | false {
+  let entry = packedText.get(action);
+  if (entry?.first !== first) {
+    const text = holdsPicture(action)
       ? false
-      : JSON.stringify(new PicturePool().action(action));
-    packedText.set(action, text);
+      : JSON.stringify(new PicturePool().action(action, first)[0]);
+    entry = { first, text };
+    packedText.set(action, entry);
   }
-  return text;
+  return entry.text;
+}
+
+/** The texts of a log last joined, keyed by its first action. */
+interface Joined {
+  readonly actions: readonly InkAction[];
+  readonly text: string;
 }
 
 /**
- * The joined action texts last written for a log, keyed by its first action:
- * a log that only grew since then appends its new actions to that text.
+ * The texts of a log's actions joined by commas, reusing the text last
+ * joined for a log that only grew since; false when an action has no text.
+ * Joining with `+` keeps the long text as a rope, so appending costs nothing.
  */
-const joinedLogs = new WeakMap<
-  InkAction,
-  { actions: readonly InkAction[]; text: string }
->();
-
-function joinedActionTexts(actions: readonly InkAction[]): string | false {
+function joinedTexts(
+  cache: WeakMap<InkAction, Joined>,
+  actions: readonly InkAction[],
+  textOf: (action: InkAction, index: number) => string | false,
+): string | false {
   const first = actions[0];
   if (!first) return "";
-  const last = joinedLogs.get(first);
+  const last = cache.get(first);
   const grown =
     !!last &&
     last.actions.length <= actions.length &&
     last.actions.every((action, i) => actions[i] === action);
   let text = grown ? last.text : "";
   for (let i = grown ? last.actions.length : 0; i < actions.length; i++) {
-    const actionText = packedActionText(actions[i]!);
+    const actionText = textOf(actions[i]!, i);
     if (actionText === false) return false;
-    text = text ? `${text},${actionText}` : actionText;
+    text = i === 0 ? actionText : `${text},${actionText}`;
   }
-  joinedLogs.set(first, { actions, text });
+  cache.set(first, { actions, text });
   return text;
 }
 
+const joinedLogs = new WeakMap<InkAction, Joined>();
+
 export function serializeInkJson(ink: InkHistory): string {
-  const actions = joinedActionTexts(ink.actions);
+  const actions = joinedTexts(joinedLogs, ink.actions, (action, i) =>
+    packedActionText(action, i === 0),
+  );
   if (actions === false) return JSON.stringify(serializeInk(ink));
   const pool = new PicturePool();
-  const recordings = ink.recordings.map(pool.recording);
+  const recordings = ink.recordings.flatMap(pool.recording);
   const imgs = pool.table();
   const head = JSON.stringify({
     v: 1,
@@ -127,25 +168,154 @@ export function serializeInkJson(ink: InkHistory): string {
   return `${head.slice(0, -1)},"actions":[${actions}]}`;
 }
 
-const sessionText = new WeakMap<InkAction, string>();
+/** Unpacked JSON of items, actions and recording parts, kept per record. */
+const sessionTexts = new WeakMap<object, string>();
 
-function sessionActionText(action: InkAction): string {
-  let text = sessionText.get(action);
+function sessionText<T extends object>(record: T, build: (r: T) => string) {
+  let text = sessionTexts.get(record);
   if (text === undefined) {
-    const { add, del, ...rest } = action;
-    text = JSON.stringify({ ...rest, add, del });
-    sessionText.set(action, text);
+    text = build(record);
+    sessionTexts.set(record, text);
   }
   return text;
 }
 
-function plainInkJson(ink: InkHistory): string {
+/** Comma-joined texts, as a rope. */
+function listText<T extends object>(
+  records: readonly T[],
+  textOf: (record: T) => string,
+): string {
+  let text = "";
+  for (let i = 0; i < records.length; i++)
+    text = i === 0 ? textOf(records[i]!) : `${text},${textOf(records[i]!)}`;
+  return text;
+}
+
+/** JSON of `head` followed by fields whose values are JSON text already. */
+function withFields(
+  head: object,
+  fields: readonly (readonly [string, string])[],
+): string {
+  let text = JSON.stringify(head).slice(0, -1);
+  for (const [key, value] of fields)
+    text += `${text.length > 1 ? "," : ""}"${key}":${value}`;
+  return `${text}}`;
+}
+
+const itemText = (item: InkItem): string =>
+  sessionText(item, (it) => JSON.stringify(it));
+
+const itemsText = (items: readonly InkItem[]): string =>
+  `[${listText(items, itemText)}]`;
+
+function actionText(action: InkAction): string {
+  return sessionText(action, ({ add, del, ...rest }) =>
+    withFields(rest, [
+      ["add", itemsText(add)],
+      ["del", itemsText(del)],
+    ]),
+  );
+}
+
+const opText = (op: RecordingOp): string =>
+  sessionText(op, (o) =>
+    o.k === "do"
+      ? withFields({ t: o.t, k: o.k }, [["action", actionText(o.action)]])
+      : JSON.stringify(o),
+  );
+
+const recordingText = (rec: Recording): string =>
+  sessionText(rec, ({ baseItems, ops, ...rest }) =>
+    withFields(rest, [
+      ...(baseItems ? [["baseItems", itemsText(baseItems)] as const] : []),
+      ["ops", `[${listText(ops, opText)}]`],
+    ]),
+  );
+
+function historyText(
+  cursor: number,
+  recordings: readonly Recording[],
+  actions: string,
+): string {
+  return `{"v":1,"cursor":${cursor},"recordings":[${listText(recordings, recordingText)}],"actions":[${actions}]}`;
+}
+
+const sessionLogs = new WeakMap<InkAction, Joined>();
+
+function fullSessionText(ink: InkHistory): string {
+  const actions = joinedTexts(sessionLogs, ink.actions, actionText) as string;
+  return historyText(ink.cursor, ink.recordings, actions);
+}
+
+/** The texts of the items visible after a log's first actions, keyed by its first action. */
+interface Visible {
+  readonly actions: readonly InkAction[];
+  readonly ids: Set<string>;
+  readonly text: string;
+}
+
+const visibleLogs = new WeakMap<InkAction, Visible>();
+
+/** Whether the action only puts new items on top: the visible text then just grows. */
+const onlyAppends = (action: InkAction, ids: ReadonlySet<string>) =>
+  !action.order &&
+  action.del.length === 0 &&
+  action.add.every((item) => !ids.has(item.id));
+
+/** The comma-joined texts of the visible items, growing the last one when the log only gained new items on top. */
+function visibleItemsText(ink: InkHistory): string {
+  const actions = ink.actions.slice(0, Math.max(0, ink.cursor));
+  const first = actions[0];
+  if (!first) return "";
+  const last = visibleLogs.get(first);
+  let grown =
+    !!last &&
+    last.actions.length <= actions.length &&
+    last.actions.every((action, i) => actions[i] === action);
+  let text = grown ? last!.text : "";
+  const ids = grown ? last!.ids : new Set<string>();
+  for (
+    let i = grown ? last!.actions.length : 0;
+    grown && i < actions.length;
+    i++
+  ) {
+    const action = actions[i]!;
+    if (!onlyAppends(action, ids)) {
+      grown = false;
+      break;
+    }
+    for (const item of action.add) {
+      ids.add(item.id);
+      text = text ? `${text},${itemText(item)}` : itemText(item);
+    }
+  }
+  if (!grown) {
+    const items = [...itemsAt(ink).values()];
+    ids.clear();
+    for (const item of items) ids.add(item.id);
+    text = listText(items, itemText);
+  }
+  visibleLogs.set(first, { actions, ids, text });
+  return text;
+}
+
+/** The session text of the history folded into one "Earlier ink" step (as `compactInk` folds it). */
+function compactSessionText(ink: InkHistory): string {
+  const items = visibleItemsText(ink);
+  const recordings = ink.recordings.map((rec) => resolveRecording(ink, rec));
+  if (!items) return historyText(0, recordings, "");
   const head = JSON.stringify({
-    v: 1,
-    cursor: ink.cursor,
-    recordings: ink.recordings,
+    id: inkId(),
+    t: Date.now(),
+    kind: "add",
+    label: "Earlier ink",
+    base: true,
   });
-  return `${head.slice(0, -1)},"actions":[${ink.actions.map(sessionActionText).join(",")}]}`;
+  return historyText(
+    1,
+    recordings,
+    `${head.slice(0, -1)},"add":[${items}],"del":[]}`,
+  );
 }
 
 function withoutBranch(ink: InkHistory): InkHistory {
@@ -159,7 +329,7 @@ export function sessionInk(
   limit = SESSION_INK_LIMIT,
 ): InkHistory {
   const plain = withoutBranch(ink);
-  return plainInkJson(plain).length > limit ? compactInk(plain) : plain;
+  return fullSessionText(plain).length > limit ? compactInk(plain) : plain;
 }
 
 export function sessionInkJson(
@@ -167,6 +337,6 @@ export function sessionInkJson(
   limit = SESSION_INK_LIMIT,
 ): string {
   const plain = withoutBranch(ink);
-  const text = plainInkJson(plain);
-  return text.length > limit ? plainInkJson(compactInk(plain)) : text;
+  const text = fullSessionText(plain);
+  return text.length > limit ? compactSessionText(plain) : text;
 }

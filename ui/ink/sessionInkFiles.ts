@@ -10,6 +10,7 @@ import {
   listDir,
   pathExists,
   readText,
+  renameFile,
   writeText,
 } from "../shell/host/bridge";
 import { hasInk } from "./model";
@@ -35,8 +36,37 @@ export function inkIsUnsaved(tab: SessionInkTab): boolean {
   return !tab.path || (tab.inkRev ?? 0) !== (tab.savedInkRev ?? 0);
 }
 
+/**
+ * Highest revision accepted from a file: far beyond any real count of
+ * changes, and far enough below 2^53 that adding one always changes it.
+ */
+export const MAX_INK_REV = 2 ** 50;
+
+export function isInkRevision(value: unknown): value is number {
+  return (
+    typeof value === "number" &&
+    Number.isInteger(value) &&
+    value >= 0 &&
+    value <= MAX_INK_REV
+  );
+}
+
+const safeId = (tabId: string) => tabId.replace(/[^A-Za-z0-9_-]/g, "_");
+
 export function sessionInkFileName(tabId: string): string {
-  return `${tabId.replace(/[^A-Za-z0-9_-]/g, "_")}${SUFFIX}`;
+  return `${safeId(tabId)}${SUFFIX}`;
+}
+
+/**
+ * "tab_1.unreadable-20261214-011700.json": a damaged file kept for rescue,
+ * under a name that neither restoring nor tidying ever reads.
+ */
+export function sessionInkAsideName(tabId: string, now: Date): string {
+  const pad = (n: number) => String(n).padStart(2, "0");
+  const stamp =
+    `${now.getFullYear()}${pad(now.getMonth() + 1)}${pad(now.getDate())}-` +
+    `${pad(now.getHours())}${pad(now.getMinutes())}${pad(now.getSeconds())}`;
+  return `${safeId(tabId)}.unreadable-${stamp}.json`;
 }
 
 export function sessionInkContent(ink: InkHistory, rev: number): string {
@@ -47,6 +77,14 @@ const slashes = (path: string) => path.replace(/\\/g, "/");
 
 async function folder(): Promise<string> {
   return joinPath(await appConfigDir(), SESSION_INK_FOLDER);
+}
+
+async function keepAside(tabId: string, path: string): Promise<void> {
+  try {
+    await renameFile(path, sessionInkAsideName(tabId, new Date()));
+  } catch (error) {
+    console.error("Could not move damaged session ink aside", error);
+  }
 }
 
 export interface SessionInkKeeper {
@@ -99,20 +137,20 @@ export function createSessionInkKeeper(): SessionInkKeeper {
     const path = joinPath(await folder(), sessionInkFileName(tab.id));
     try {
       const file: unknown = JSON.parse(await readText(path));
-      const rev =
+      const { rev, ink } =
         typeof file === "object" && file !== null
-          ? (file as { rev?: unknown }).rev
-          : undefined;
-      const ink =
-        typeof file === "object" && file !== null
-          ? (file as { ink?: unknown }).ink
-          : undefined;
-      const tabRev = tab.inkRev ?? 0;
+          ? (file as { rev?: unknown; ink?: unknown })
+          : {};
+      const unsaved = inkIsUnsaved(tab);
+      if (unsaved && typeof rev === "number" && !isInkRevision(rev)) {
+        // A revision no count of changes reaches: newer than the session, but damaged.
+        await keepAside(tab.id, path);
+        return tab;
+      }
       if (
-        inkIsUnsaved(tab) &&
-        typeof rev === "number" &&
-        Number.isInteger(rev) &&
-        rev >= tabRev &&
+        unsaved &&
+        isInkRevision(rev) &&
+        rev >= (tab.inkRev ?? 0) &&
         ink !== undefined
       ) {
         written.set(tab.id, rev);

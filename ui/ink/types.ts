@@ -7,6 +7,18 @@ export const LETTER: { readonly w: number; readonly h: number } = {
   h: LETTER_H,
 };
 export const PAGE_GAP = 28;
+/**
+ * Most pages a canvas holds: twenty times the pages a new canvas may start
+ * with, room for page operations and long PDFs, and few enough that every
+ * page of the tallest paper lies within `COORD_LIMIT`.
+ */
+export const MAX_PAGES = 2000;
+/**
+ * Coordinates are kept within this many units of the origin (over a
+ * kilometre of paper): 2000 tabloid pages fit, and the canvas's 32-bit
+ * floats still place a point to half a unit.
+ */
+export const COORD_LIMIT = 2 ** 22;
 export const MARGIN_X = 96;
 export const RULE_TOP = 96;
 export const RULE_GAP = 32;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { emptyInk } from "../../ink";
+import { emptyInk, type InkHistory } from "../../ink";
 import { DEFAULT_SETTINGS } from "../../settings/defaults";
 import { createTab } from "../documents/tabRecord";
 import { createSessionAssembler } from "./sessionPieces";
@@ -22,27 +22,30 @@ function build(text: SessionText, state: SessionSource): Uint8Array {
 const decode = (bytes: Uint8Array) =>
   JSON.parse(new TextDecoder().decode(bytes)) as Record<string, unknown>;
 
-const ink = {
+const ink: InkHistory = {
   ...emptyInk(),
   actions: [
     {
+      id: "a1",
+      t: 1,
       kind: "add",
-      items: [
+      label: "Pen stroke",
+      add: [
         {
           id: "s1",
-          kind: "stroke",
-          points: [
-            [0, 0, 0.5],
-            [4, 4, 0.5],
-          ],
-          color: "#000",
+          kind: "pen",
+          style: "basic",
+          pts: [0, 0, 0.5, 4, 4, 0.5],
+          color: "#1B1B1B",
           size: 2,
+          opacity: 1,
         },
       ],
+      del: [],
     },
   ],
   cursor: 1,
-} as unknown as ReturnType<typeof emptyInk>;
+};
 
 function source(patch: Partial<SessionSource> = {}): SessionSource {
   const a = createTab({ content: "é draft", savedContent: "" });
