@@ -1,18 +1,19 @@
 import { describe, expect, it } from "vitest";
 import { chunkedStrokePath, newChunkCache } from "./chunks";
-import { draw } from "./draw";
+import { draw, pathCacheBytes, PATH_CACHE_BYTES } from "./draw";
 import { segDist } from "./geometry";
 import { parseInk } from "./parse";
 import {
   proRadii,
   resampleStep,
+  SAMPLE_BUDGET,
   strokePath,
   type StrokeStyle,
 } from "./penStyles";
 import { resample } from "./resample";
 import { newStabilizer, stabilize } from "./stabilize";
 import { picture, shape, stroke } from "./testItems";
-import { CLOSED_KINDS, SEGMENT_KINDS, type Point } from "./types";
+import { CLOSED_KINDS, COORD_LIMIT, SEGMENT_KINDS, type Point } from "./types";
 
 const STYLES: readonly StrokeStyle[] = [
   "basic",
@@ -293,6 +294,77 @@ describe("draw", () => {
       expect(pathPoints(draw(item).d).numbers.every(Number.isFinite)).toBe(
         true,
       );
+  });
+});
+
+describe("drawing cost", () => {
+  /** Points an outline was built from: one subpath each for filled styles, one curve each for stroked ones. */
+  const samples = (d: string, style: StrokeStyle) =>
+    style === "pro" || style === "calligraphy"
+      ? (d.match(/M/g) ?? []).length + 1
+      : (d.match(/Q/g) ?? []).length + 2;
+
+  const huge = (s: number) => [0, 0, 0.5, s, 0, 0.5, 0, s, 0.5];
+  const long = Array.from({ length: 100_000 }, (_, i) => [
+    i * 0.7,
+    40 * Math.sin(i / 50),
+    0.5,
+  ]).flat();
+  const cases = STYLES.flatMap((style) =>
+    [
+      { input: "corners 1e5 apart", pts: huge(1e5) },
+      { input: "corners at the coordinate limit", pts: huge(1e300) },
+      { input: "100,000 samples", pts: long },
+    ].map((c) => ({ ...c, style })),
+  );
+
+  it.each(cases)(
+    "a $style stroke with $input is drawn from at most its budget of points",
+    ({ style, pts }) => {
+      const item = parseInk({
+        actions: [
+          {
+            id: "a",
+            add: [
+              {
+                id: "s",
+                kind: style === "highlighter" ? "highlighter" : "pen",
+                style,
+                pts,
+                size: 3,
+              },
+            ],
+          },
+        ],
+      }).actions[0]!.add[0]!;
+      const d = draw(item).d;
+      expect(samples(d, style)).toBeLessThanOrEqual(SAMPLE_BUDGET[style]);
+      expect(samples(d, style)).toBeGreaterThan(SAMPLE_BUDGET[style] / 4);
+      const { numbers } = pathPoints(d);
+      expect(
+        numbers.every(
+          (v) => Number.isFinite(v) && Math.abs(v) <= 2 * COORD_LIMIT,
+        ),
+      ).toBe(true);
+    },
+  );
+
+  it("keeps path records within their memory budget, letting the least recently drawn go", () => {
+    // Each holds a million samples, over a third of the budget at 8 bytes a number.
+    const million = Array.from({ length: 3_000_000 }, (_, i) =>
+      i % 3 === 2 ? 0.5 : (i % 3) * 40 + i * 1e-3,
+    );
+    const heavy = (id: string) => stroke(id, million);
+    const first = heavy("first");
+    const firstRecord = draw(first);
+    const items = Array.from({ length: 4 }, (_, i) => heavy(`s${i}`));
+    for (const item of items) draw(item);
+    expect(pathCacheBytes()).toBeLessThanOrEqual(PATH_CACHE_BYTES);
+    const newest = items[items.length - 1]!;
+    expect(draw(newest)).toBe(draw(newest));
+    const again = draw(first);
+    expect(again).not.toBe(firstRecord);
+    expect(again.d).toBe(firstRecord.d);
   });
 });
 
