@@ -1,8 +1,11 @@
 /**
  * Ink drawn on a real 2D canvas: each pen style covers its samples and
- * leaves the paper beyond its width untouched.
+ * leaves the paper beyond its width untouched; pictures are sized from their
+ * headers as the browser decodes them, and a picture too large for a canvas
+ * is never decoded.
  */
 import assert from "node:assert/strict";
+import { crc32, deflateSync } from "node:zlib";
 import { after, before, describe, it } from "node:test";
 import type { Browser, Page } from "playwright-core";
 import { launchBrowser } from "./browser.js";
@@ -18,6 +21,8 @@ interface Coverage {
 
 type InkWindow = Window & {
   quilloryInk: {
+    pictureSize(src: string): { w: number; h: number } | null;
+    parseInk(value: unknown): { actions: { add: unknown[] }[] };
     paintItem(
       ctx: CanvasRenderingContext2D,
       item: object,
@@ -49,6 +54,82 @@ function wave(): number[] {
       0.4 + 0.6 * Math.abs(Math.sin(i / 20)),
     );
   return pts;
+}
+
+/** A black-and-white PNG of any size: one bit a pixel, all zero, so it deflates to almost nothing. */
+function blankPng(w: number, h: number): string {
+  const chunk = (type: string, data: Buffer) => {
+    const body = Buffer.concat([Buffer.from(type, "ascii"), data]);
+    const head = Buffer.alloc(4);
+    head.writeUInt32BE(data.length);
+    const tail = Buffer.alloc(4);
+    tail.writeUInt32BE(crc32(body));
+    return Buffer.concat([head, body, tail]);
+  };
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(w, 0);
+  ihdr.writeUInt32BE(h, 4);
+  ihdr.set([1, 0, 0, 0, 0], 8);
+  const rows = Buffer.alloc((1 + Math.ceil(w / 8)) * h);
+  const png = Buffer.concat([
+    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    chunk("IHDR", ihdr),
+    chunk("IDAT", deflateSync(rows, { level: 9 })),
+    chunk("IEND", Buffer.alloc(0)),
+  ]);
+  return `data:image/png;base64,${png.toString("base64")}`;
+}
+
+/** A 24-bit BMP, rows bottom-up and padded to four bytes. */
+function blankBmp(w: number, h: number): string {
+  const row = Math.ceil((w * 3) / 4) * 4;
+  const file = Buffer.alloc(54 + row * h);
+  file.write("BM", 0, "ascii");
+  file.writeUInt32LE(file.length, 2);
+  file.writeUInt32LE(54, 10);
+  file.writeUInt32LE(40, 14);
+  file.writeInt32LE(w, 18);
+  file.writeInt32LE(h, 22);
+  file.writeUInt16LE(1, 26);
+  file.writeUInt16LE(24, 28);
+  file.writeUInt32LE(row * h, 34);
+  return `data:image/bmp;base64,${file.toString("base64")}`;
+}
+
+/** A GIF of one colour: every pixel the first palette entry, coded with 2-bit LZW (clear, pixels, end). */
+function blankGif(w: number, h: number): string {
+  const head = Buffer.from([
+    ...Buffer.from("GIF89a", "ascii"),
+    w & 255,
+    w >> 8,
+    h & 255,
+    h >> 8,
+    0x80,
+    0,
+    0,
+    0,
+    0,
+    0,
+    255,
+    255,
+    255,
+  ]);
+  const frame = Buffer.from([
+    0x2c,
+    0,
+    0,
+    0,
+    0,
+    w & 255,
+    w >> 8,
+    h & 255,
+    h >> 8,
+    0,
+    2,
+  ]);
+  // Too few codes for every pixel: decoders leave the rest empty, the size stands.
+  const data = Buffer.from([2, 0x44, 0x01, 0, 0x3b]);
+  return `data:image/gif;base64,${Buffer.concat([head, frame, data]).toString("base64")}`;
 }
 
 describe("ink on a real canvas", { timeout: 120_000 }, () => {
@@ -188,6 +269,89 @@ describe("ink on a real canvas", { timeout: 120_000 }, () => {
       pixels.outside,
       pixels.outside.map(() => [0, 0, 0, 0]),
     );
+  });
+
+  it("reads picture sizes as the browser decodes them", async () => {
+    const made = [blankPng(37, 23), blankBmp(5, 3), blankGif(7, 4)];
+    const found = await page.evaluate(async (made) => {
+      const ink = (window as unknown as InkWindow).quilloryInk;
+      const canvas = document.createElement("canvas");
+      canvas.width = 41;
+      canvas.height = 29;
+      const ctx = canvas.getContext("2d")!;
+      const urls = [
+        ...made,
+        canvas.toDataURL("image/png"),
+        canvas.toDataURL("image/webp"),
+        canvas.toDataURL("image/webp", 1),
+      ];
+      ctx.fillStyle = "#13A10E";
+      ctx.fillRect(0, 0, 41, 29);
+      urls.push(
+        canvas.toDataURL("image/jpeg"),
+        canvas.toDataURL("image/webp"),
+        canvas.toDataURL("image/webp", 1),
+      );
+      return Promise.all(
+        urls.map(async (src) => {
+          const image = new Image();
+          image.src = src;
+          await image.decode();
+          return {
+            kind: src.slice(0, 40),
+            header: ink.pictureSize(src),
+            decoded: { w: image.naturalWidth, h: image.naturalHeight },
+          };
+        }),
+      );
+    }, made);
+    for (const { kind, header, decoded } of found)
+      assert.deepEqual(header, decoded, kind);
+  });
+
+  it("never decodes a picture larger than a canvas takes", async () => {
+    const huge = blankPng(20_000, 20_000);
+    // Small as data: its length alone says nothing of its size.
+    assert.ok(huge.length < 100_000);
+    const outcome = await page.evaluate(
+      async ({ huge, fits }) => {
+        const ink = (window as unknown as InkWindow).quilloryInk;
+        const Original = window.Image;
+        let created = 0;
+        window.Image = class extends Original {
+          constructor(width?: number, height?: number) {
+            super(width, height);
+            created++;
+          }
+        };
+        const ctx = document.createElement("canvas").getContext("2d")!;
+        const item = (src: string) => ({
+          id: "p",
+          kind: "image",
+          pts: [0, 0, 0.5, 40, 40, 0.5],
+          color: "#000000",
+          size: 0,
+          opacity: 1,
+          src,
+        });
+        const kept = (src: string) =>
+          ink.parseInk({ actions: [{ id: "a", add: [item(src)], del: [] }] })
+            .actions[0]!.add.length;
+        ink.paintItem(ctx, item(huge), null, null, () => undefined);
+        const hugeCreated = created;
+        await new Promise<void>((resolve) =>
+          ink.paintItem(ctx, item(fits), null, null, resolve),
+        );
+        window.Image = Original;
+        return {
+          hugeCreated,
+          fitsCreated: created - hugeCreated,
+          kept: [kept(huge), kept(fits)],
+        };
+      },
+      { huge, fits: blankPng(2400, 2400) },
+    );
+    assert.deepEqual(outcome, { hugeCreated: 0, fitsCreated: 1, kept: [0, 1] });
   });
 
   it("shows a stroke in progress on the wet-ink canvas", async () => {

@@ -181,6 +181,27 @@ describe("session-ink files through the host", { timeout: 120_000 }, () => {
     { name: "unreadable", file: "{not json", tab: unsaved },
     { name: "without ink", file: '{"rev":9}', tab: unsaved },
   ];
+  it("keeps a file whose revision no count of changes reaches aside, and the session's ink", async () => {
+    await mkdir(folder, { recursive: true });
+    // At 2^53 adding one no longer changes the number, so later changes could never be told apart.
+    const file = `{"rev":${2 ** 53},"ink":${JSON.stringify(inkOf("lost"))}}`;
+    await writeFile(fileOf("tab_1_a.ink.json"), file);
+    const restored = await restore(3, unsaved);
+    assert.deepEqual(restored, unsaved);
+    const aside = (await readdir(folder)).filter((entry) =>
+      /^tab_1_a\.unreadable-\d{8}-\d{6}\.json$/.test(entry),
+    );
+    assert.equal(aside.length, 1);
+    assert.equal(await readFile(fileOf(aside[0]!), "utf8"), file);
+    // Keeping writes the session's ink afresh and leaves the rescued file alone.
+    await keep(3, [restored]);
+    assert.equal(
+      JSON.parse(await readFile(fileOf("tab_1_a.ink.json"), "utf8")).rev,
+      unsaved.inkRev,
+    );
+    assert.ok((await readdir(folder)).includes(aside[0]!));
+  });
+
   for (const { name, file, tab } of staleCases) {
     it(`deletes a session-ink file ${name} and keeps the session's ink`, async () => {
       await mkdir(folder, { recursive: true });
