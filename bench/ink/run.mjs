@@ -1,18 +1,27 @@
 #!/usr/bin/env node
 // The ink model at scale: a generated history of 10,000 pen strokes of 100
-// samples each. Reports `itemsAt` replay time, `serializeInkJson` time and
-// size for a first write and for a repeated write after one more action (the
-// per-action text cache should make the repeat nearly free), and outline
-// building in strokes per second. Each figure is also given as a ratio to a
-// reference measured in the same run (plain JSON.stringify of the same data,
-// or filling a Map with the same items), medians of 5. Needs `npm ci` in ui/.
-// Usage: node bench/ink/run.mjs
+// samples each. Reports, each against a reference run interleaved with it
+// (median and range of 5 runs):
+// - `itemsAt` replay (reference: a Map of the same items);
+// - the first write, `serializeInkJson` (reference: `JSON.stringify` of the
+//   same packed output, `serializeInk`);
+// - the written form and the session form (`sessionInkJson`) after one more
+//   action, each run one action longer than the last (reference: a rebuild,
+//   `JSON.stringify` of the session form's value), and the cost of handing
+//   the session text to a worker (`structuredClone`, as `postMessage` copies);
+// - outline building in strokes per second (reference: JSON of the strokes);
+// - the path cache after drawing 10,000 calligraphy strokes: the bytes it
+//   keeps and the heap it holds after a collection, against what those paths
+//   weigh together.
+// Needs `npm ci` in ui/. Usage: node bench/ink/run.mjs
 
 import { mkdtempSync, rmSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
+import v8 from "node:v8";
+import vm from "node:vm";
 
 const ROOT = path.resolve(
   path.dirname(fileURLToPath(import.meta.url)),
@@ -24,17 +33,34 @@ const SAMPLES = 100;
 const OUTLINE_STROKES = 1_000;
 const RUNS = 5;
 
+v8.setFlagsFromString("--expose-gc");
+const gc = vm.runInNewContext("gc");
+
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
-function time(fn) {
-  const times = [];
+function ms(fn) {
+  const start = process.hrtime.bigint();
+  const result = fn();
+  return { ms: Number(process.hrtime.bigint() - start) / 1e6, result };
+}
+
+/** Runs subject and reference alternately; median and range of each. */
+function compare(subject, reference) {
+  const a = [];
+  const b = [];
   let result;
-  for (let i = 0; i < RUNS; i++) {
-    const start = process.hrtime.bigint();
-    result = fn(i);
-    times.push(Number(process.hrtime.bigint() - start) / 1e6);
+  for (let run = 0; run < RUNS; run++) {
+    const s = ms(() => subject(run));
+    result = s.result;
+    a.push(s.ms);
+    b.push(ms(() => reference(run)).ms);
   }
-  return { ms: median(times), result };
+  const stats = (xs) => ({
+    median: median(xs),
+    min: Math.min(...xs),
+    max: Math.max(...xs),
+  });
+  return { subject: stats(a), reference: stats(b), result };
 }
 
 /** Bundles the pure ink modules (no host bridge) with the UI's own Vite and imports them. */
@@ -64,7 +90,11 @@ async function loadInk(work) {
   return Object.assign({}, ...modules);
 }
 
-function strokeItem(id, seed) {
+function strokeItem(
+  id,
+  seed,
+  style = ["basic", "pro", "calligraphy"][seed % 3],
+) {
   const pts = [];
   const ts = [];
   for (let i = 0; i < SAMPLES; i++) {
@@ -78,7 +108,7 @@ function strokeItem(id, seed) {
   return {
     id,
     kind: "pen",
-    style: ["basic", "pro", "calligraphy"][seed % 3],
+    style,
     pts,
     ts,
     color: "#1B1B1B",
@@ -87,25 +117,40 @@ function strokeItem(id, seed) {
   };
 }
 
+const range = ({ median, min, max }) =>
+  `${median.toFixed(1).padStart(8)} ms (${min.toFixed(1)}-${max.toFixed(1)})`;
+
+function row(label, { subject, reference }) {
+  console.log(
+    `${label.padEnd(52)} ${range(subject)}   ref ${range(reference)}   x${(subject.median / reference.median).toFixed(3)}`,
+  );
+}
+
 async function main() {
   const work = mkdtempSync(path.join(tmpdir(), "qy-bench-ink-"));
   try {
     const ink = await loadInk(work);
-    // Outlines first, while the heap is small.
+    console.log(
+      `${STROKES} strokes x ${SAMPLES} samples; median (range) of ${RUNS} interleaved runs`,
+    );
+
+    // Outlines first, while the heap is small; fresh copies so no path is cached.
     const outlineItems = Array.from({ length: OUTLINE_STROKES }, (_, i) =>
       strokeItem(`o${i}`, i),
     );
-    const outlines = time((run) =>
-      outlineItems.forEach((item) => ink.draw(run ? { ...item } : item)),
+    const outlines = compare(
+      () => outlineItems.forEach((item) => ink.draw({ ...item })),
+      () => outlineItems.forEach((item) => JSON.stringify(item)),
     );
-    const outlineRef = time(() =>
-      outlineItems.forEach((item) => JSON.stringify(item)),
-    );
-    const perStyle = ["basic", "pro", "calligraphy"].map((style) => {
+    row(`outlines of ${OUTLINE_STROKES} strokes (ref: their JSON)`, outlines);
+    const rates = ["basic", "pro", "calligraphy"].map((style) => {
       const some = outlineItems.filter((item) => item.style === style);
-      const { ms } = time(() => some.forEach((item) => ink.draw({ ...item })));
-      return [style, Math.round((some.length / ms) * 1000)];
+      const { ms: t } = ms(() => some.forEach((item) => ink.draw({ ...item })));
+      return `${style} ${Math.round((some.length / t) * 1000)}`;
     });
+    console.log(
+      `outline throughput: ${Math.round((OUTLINE_STROKES / outlines.subject.median) * 1000)} strokes/s (${rates.join(", ")})`,
+    );
 
     let tab = { ink: ink.emptyInk(), inkRev: 0 };
     const items = [];
@@ -120,10 +165,28 @@ async function main() {
       ).tab;
     }
     const history = tab.ink;
+    /** One more stroke on each run, each history one action longer than the last. */
+    const longer = [];
+    for (let run = 0, t = tab; run < RUNS; run++) {
+      t = ink.commitInk(
+        t,
+        {
+          kind: "add",
+          label: "Pen stroke",
+          add: [strokeItem(`extra${run}`, run)],
+          del: [],
+        },
+        { recording: true },
+      ).tab;
+      longer.push(t.ink);
+    }
 
-    const replay = time(() => ink.itemsAt(history).size);
-    const mapFill = time(
-      () => new Map(items.map((item) => [item.id, item])).size,
+    row(
+      "itemsAt replay (ref: a Map of the same items)",
+      compare(
+        () => ink.itemsAt(history).size,
+        () => new Map(items.map((item) => [item.id, item])).size,
+      ),
     );
 
     // Fresh action objects for every run, so each first write formats every action.
@@ -131,42 +194,65 @@ async function main() {
       ...history,
       actions: history.actions.map((a) => ({ ...a })),
     }));
-    const first = time((run) => ink.serializeInkJson(copies[run]));
-    const plain = time(() => JSON.stringify(history));
-    ink.serializeInkJson(history);
-    const next = ink.commitInk(
-      tab,
-      {
-        kind: "add",
-        label: "Pen stroke",
-        add: [strokeItem("extra", 1)],
-        del: [],
-      },
-      { recording: true },
-    ).tab.ink;
-    const repeat = time(() => ink.serializeInkJson(next));
+    const packed = ink.serializeInk(history);
+    const first = compare(
+      (run) => ink.serializeInkJson(copies[run]),
+      () => JSON.stringify(packed),
+    );
+    row("serializeInkJson, first write (ref: JSON of serializeInk)", first);
 
-    const mb = (text) => (text.length / 1e6).toFixed(2);
-    const row = (label, ms, ref) =>
-      console.log(
-        `${label.padEnd(44)} ${ms.toFixed(1).padStart(9)} ms   x${(ms / ref).toFixed(2)} of reference`,
-      );
-    console.log(`${STROKES} strokes x ${SAMPLES} samples, median of ${RUNS}`);
-    row("itemsAt replay (ref: Map of the same items)", replay.ms, mapFill.ms);
-    row("serializeInkJson, first write (ref: JSON)", first.ms, plain.ms);
-    row("serializeInkJson, after one more action", repeat.ms, plain.ms);
+    ink.serializeInkJson(history);
+    const written = compare(
+      (run) => ink.serializeInkJson(longer[run]),
+      () => JSON.stringify(packed),
+    );
+    row("serializeInkJson, after one more action (ref: same)", written);
     console.log(
-      `written size: first ${mb(first.result)} MB, repeat ${mb(repeat.result)} MB, plain JSON ${mb(plain.result)} MB`,
+      `written size: ${(first.result.length / 1e6).toFixed(2)} MB, after one more ${(written.result.length / 1e6).toFixed(2)} MB`,
     );
-    const perSecond = (OUTLINE_STROKES / outlines.ms) * 1000;
+    copies.length = 0;
+
+    const sessionFirst = ms(() => ink.sessionInkJson(history));
+    const sessionValue = ink.sessionInk(history);
+    const session = compare(
+      (run) => ink.sessionInkJson(longer[run]),
+      () => JSON.stringify(sessionValue),
+    );
+    row("sessionInkJson, after one more action (ref: rebuild)", session);
+    console.log(
+      `session form: ${(session.result.length / 1e6).toFixed(2)} MB (compacted above ${ink.SESSION_INK_LIMIT.toLocaleString("en")} characters), first build ${sessionFirst.ms.toFixed(1)} ms`,
+    );
+    const texts = longer.map((h) => ink.sessionInkJson(h));
     row(
-      `outlines of ${OUTLINE_STROKES} strokes (ref: JSON of them)`,
-      outlines.ms,
-      outlineRef.ms,
+      "handing the session form to a worker (structuredClone)",
+      compare(
+        (run) => structuredClone(texts[run]).length,
+        () => JSON.stringify(sessionValue).length,
+      ),
     );
-    console.log(`outline throughput: ${Math.round(perSecond)} strokes/s`);
-    for (const [style, rate] of perStyle)
-      console.log(`  ${style.padEnd(12)} ${rate} strokes/s`);
+    texts.length = 0;
+
+    // The path cache: draw 10,000 calligraphy strokes and see what stays alive.
+    tab = null;
+    longer.length = 0;
+    items.length = 0;
+    const calligraphy = Array.from({ length: STROKES }, (_, i) =>
+      strokeItem(`c${i}`, i, "calligraphy"),
+    );
+    gc();
+    const heapBefore = process.memoryUsage().heapUsed;
+    let pathChars = 0;
+    const drawn = ms(() => {
+      for (const item of calligraphy) pathChars += ink.draw(item).d.length;
+    });
+    gc();
+    const heapHeld = process.memoryUsage().heapUsed - heapBefore;
+    const mib = (bytes) => `${(bytes / 2 ** 20).toFixed(1)} MiB`;
+    console.log(
+      `path cache after drawing ${STROKES} calligraphy strokes (${(drawn.ms / 1000).toFixed(1)} s): ` +
+        `keeps ${mib(ink.pathCacheBytes())} of its ${mib(ink.PATH_CACHE_BYTES)} budget, heap grew ${mib(heapHeld)}; ` +
+        `all their paths together weigh ${mib(2 * pathChars)} (${Math.round(pathChars / STROKES).toLocaleString("en")} characters a stroke)`,
+    );
   } finally {
     rmSync(work, { recursive: true, force: true });
   }
