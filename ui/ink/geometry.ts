@@ -44,7 +44,7 @@ export function pageSize(spec: CanvasSpec | null | undefined): PageGeometry {
   let geometry: PageGeometry = base;
   const pdf = spec.pdf;
   const pages = pageCount(spec);
-  if (pdf?.sizes && pages > 0) {
+  if (pdf?.sizes) {
     const sizes: Size[] = [];
     const tops: number[] = [];
     let y = 0;

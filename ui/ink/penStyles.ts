@@ -250,7 +250,7 @@ export function outlineOf(
 }
 
 /** Every k-th sample and the last, so that at most `most` remain; time stamps alike. */
-export function thinned(
+function thinned(
   pts: readonly number[],
   ts: readonly number[] | undefined,
   most: number,

@@ -115,7 +115,7 @@ function resampleRun(
  * budget, in which case the stroke's length is shared out over the budget.
  * Every input point is kept, so inputs beyond the budget leave no room.
  */
-export function budgetedStep(
+function budgetedStep(
   pts: readonly number[],
   step: number,
   budget: number,
