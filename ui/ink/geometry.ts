@@ -27,7 +27,7 @@ export function pdfSlot(pdf: CanvasPdf, index: number): PageSlot {
   return index < pdf.pages ? { s: index } : { s: null };
 }
 
-/** The spec's page count as a whole number from 1 to `MAX_PAGES`, whatever it was read as. */
+/** The canvas's page count as a whole number from 1 to `MAX_PAGES`, whatever it was read as. */
 export function pageCount(spec: CanvasSpec | null | undefined): number {
   const pages = spec?.pages;
   if (typeof pages !== "number" || !(pages >= 1)) return 1;

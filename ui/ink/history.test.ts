@@ -243,7 +243,7 @@ describe("page changes", () => {
     const g = pageSize(t.canvas);
     expect(g.sizes).toHaveLength(MAX_PAGES);
     expect(stackHeight(g, MAX_PAGES)).toBeLessThan(COORD_LIMIT);
-    // A spec read with the count unbounded is laid out to the limit too.
+    // A canvas read with its count unbounded is laid out to the limit too.
     expect(pageSize({ ...spec, pages: 300_001 }).tops).toHaveLength(MAX_PAGES);
   });
 });
