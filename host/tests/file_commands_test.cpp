@@ -110,8 +110,8 @@ TEST(FileCommandsTest, ReadFailuresNameThePathAndReason) {
 TEST(FileCommandsTest, WritesReplaceWholeFilesAndKeepWhatTheUserSet) {
   TempDir dir;
   for (auto write : std::vector<std::function<void(const std::string&, const std::string&)>>{
-           [&](const std::string& p, const std::string& s) { write_text(p, s, dir / "data"); },
-           [&](const std::string& p, const std::string& s) { write_binary(p, s, dir / "data"); }}) {
+           [&](const std::string&p, const std::string&s) { write_text(p, s, dir / "data"); },
+           [&](const std::string&p, const std::string&s) { write_binary(p, s, dir / "data"); }}) {
     std::string nested = dir / "new/deeper/note.md";
     write(nested, "first");
     EXPECT_EQ(TempDir::read(nested), "first");
@@ -135,7 +135,9 @@ TEST(FileCommandsTest, WritesReplaceWholeFilesAndKeepWhatTheUserSet) {
     EXPECT_FALSE(leftover_temp(dir / "new/deeper"));
   }
   std::string blocker = dir.write("file", "x");
-  EXPECT_EQ(error_of([&] { write_text(blocker + "/a.md", "x", ""); }).rfind("Failed to create dir: ", 0), 0u);
+  EXPECT_EQ(
+      error_of([&] { write_text(blocker + "/a.md", "x", ""); }).rfind("Failed to create dir: ", 0),
+      0u);
 }
 
 // A new file gets the permissions the user's umask allows; an existing one
@@ -186,7 +188,8 @@ TEST(FileCommandsTest, RefusesToWriteOverWhatIsNotARegularFile) {
       {fifo, "Failed to write " + fifo + ": not a regular file"},
       {dir / "to-pipe.md", "Failed to write " + dir / "to-pipe.md" + ": not a regular file"},
       {"/dev/null", "Failed to write /dev/null: not a regular file"},
-      {dir / "folder.md", "Failed to write " + dir / "folder.md" + ": Is a directory (os error 21)"},
+      {dir / "folder.md",
+       "Failed to write " + dir / "folder.md" + ": Is a directory (os error 21)"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(error_of([&] { write_text(c.path, "x", dir / "data"); }), c.expected);
@@ -227,8 +230,10 @@ TEST(FileCommandsTest, AWriteThatFailsMidWayLeavesTheOldDocument) {
       rlimit limit{4096, 4096};
       ::setrlimit(RLIMIT_FSIZE, &limit);
       std::string err = error_of([&] {
-        if (binary) write_binary(note, big, dir / "data");
-        else write_text(note, big, dir / "data");
+        if (binary)
+          write_binary(note, big, dir / "data");
+        else
+          write_text(note, big, dir / "data");
       });
       return err.rfind("Failed to write " + note + ": File too large (os error 27)", 0) == 0 ? 0 : 1;
     });
@@ -301,7 +306,8 @@ TEST(FileCommandsTest, TemporariesAreTheUsersAloneAndNeverLinger) {
       ssize_t n = ::read(watch, events, sizeof events);
       for (ssize_t at = 0; at < n;) {
         auto* e = reinterpret_cast<inotify_event*>(events + at);
-        if (e->len > 0 && std::string(e->name).find(".quillory-tmp") != std::string::npos) temp = dir / e->name;
+        if (e->len > 0 && std::string(e->name).find(".quillory-tmp") != std::string::npos)
+          temp = dir / e->name;
         at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
       }
     }
@@ -323,7 +329,8 @@ TEST(FileCommandsTest, TemporariesAreTheUsersAloneAndNeverLinger) {
   ASSERT_EQ(::pipe(ready), 0);
   pid_t killed = ::fork();
   if (killed == 0) {
-    SafeWrite stuck{SafeWrite::Mode::Text, [&](auto&, auto&) {
+    SafeWrite stuck{SafeWrite::Mode::Text,
+                    [&](auto&, auto&) {
                       if (::write(ready[1], "r", 1) != 1) ::_exit(1);
                       ::pause();
                       return 0;

@@ -177,7 +177,8 @@ TEST_F(PdfExportTest, PrintsOfOneWindowTakeTurnsAndNoneIsLost) {
   HeldEngine engine;
   PdfExports exports(10s);
   std::vector<std::optional<Reply>> replies(4);
-  auto start = [&](std::size_t i, const std::string& window, const std::string& name, double width) {
+  auto start = [&](std::size_t i, const std::string& window, const std::string& name,
+                   double width) {
     exports.start(window, engine.printer(window), {(folder / name).string(), width, 11},
                   [&replies, i](Reply r) { replies[i].emplace(std::move(r)); });
   };

@@ -168,11 +168,23 @@ TEST_F(SpellingTest, AddedWordsAreAcceptedByLaterChecks) {
 
   // One word per call: no white space of any kind, no text longer than a
   // checked word, nothing that is not text.
-  const std::vector<std::string> refused = {
-      "", "Glorb\nFlimp", "Glorb\tFlimp", "Glorb Flimp", "Glorb\rFlimp", "Glorb\vFlimp",
-      "Glorb\u00A0Flimp", "Glorb\u2028Flimp", "Glorb\u2029Flimp", "Glorb\u3000Flimp",
-      "Glorb\u0085Flimp", "Glorb\u200BFlimp", std::string("Glorb\0Flimp", 11), "Glorb\xFF" "Flimp",
-      std::string(kMaxWordBytes + 1, 'a'), std::string(100 * 1024, 'a')};
+  const std::vector<std::string> refused = {"",
+                                            "Glorb\nFlimp",
+                                            "Glorb\tFlimp",
+                                            "Glorb Flimp",
+                                            "Glorb\rFlimp",
+                                            "Glorb\vFlimp",
+                                            "Glorb\u00A0Flimp",
+                                            "Glorb\u2028Flimp",
+                                            "Glorb\u2029Flimp",
+                                            "Glorb\u3000Flimp",
+                                            "Glorb\u0085Flimp",
+                                            "Glorb\u200BFlimp",
+                                            std::string("Glorb\0Flimp", 11),
+                                            "Glorb\xFF"
+                                            "Flimp",
+                                            std::string(kMaxWordBytes + 1, 'a'),
+                                            std::string(100 * 1024, 'a')};
   for (const std::string& word : refused) {
     SCOPED_TRACE(word.substr(0, 40));
     try {
@@ -184,7 +196,8 @@ TEST_F(SpellingTest, AddedWordsAreAcceptedByLaterChecks) {
   }
   spelling.add(std::string(kMaxWordBytes, 'z'), "en-US");
   EXPECT_TRUE(misspelled(spelling, "Flimp"));
-  EXPECT_EQ(word_list(), "Quillorian\nZorp's\nBlorptastic\n" + std::string(kMaxWordBytes, 'z') + "\n");
+  EXPECT_EQ(word_list(),
+            "Quillorian\nZorp's\nBlorptastic\n" + std::string(kMaxWordBytes, 'z') + "\n");
 }
 
 }  // namespace

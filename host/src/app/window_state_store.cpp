@@ -56,7 +56,8 @@ long long distance_squared(const WindowState& s, const ScreenArea& a) {
 }
 
 bool can_grab(const WindowState& s, const ScreenArea& a) {
-  long long overlap = std::min<long long>(s.x + static_cast<long long>(s.width), a.x + static_cast<long long>(a.width)) -
+  long long overlap = std::min<long long>(s.x + static_cast<long long>(s.width),
+                                          a.x + static_cast<long long>(a.width)) -
                       std::max(s.x, a.x);
   return overlap >= std::min(s.width, kGrabWidth) && s.y >= a.y &&
          s.y <= a.y + static_cast<long long>(a.height) - kGrabHeight;

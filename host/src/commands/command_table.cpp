@@ -56,8 +56,10 @@ void register_host_commands(Dispatcher& d, Host& host) {
   // A large document arrives as the request's payload and is written in place.
   d.add("write_text", Lane::File, [&host](const Args& a, const Call&) {
     std::string path = a.string("path");
-    if (auto raw = a.payload("content", true)) write_text(path, *raw, host.folders.data);
-    else write_text(path, a.string("content"), host.folders.data);
+    if (auto raw = a.payload("content", true))
+      write_text(path, *raw, host.folders.data);
+    else
+      write_text(path, a.string("content"), host.folders.data);
     return null_reply();
   });
   d.add("write_binary", Lane::File, [&host](const Args& a, const Call&) {
@@ -95,9 +97,8 @@ void register_host_commands(Dispatcher& d, Host& host) {
     auto identity = file_identity(a.string("path"));
     return Reply::value(identity ? Json(*identity) : Json(nullptr));
   });
-  d.add("assets_root", Lane::File, [&host](const Args&, const Call&) {
-    return Reply::value(assets_root(host.folders.data));
-  });
+  d.add("assets_root", Lane::File,
+        [&host](const Args&, const Call&) { return Reply::value(assets_root(host.folders.data)); });
   d.add("commit_session_ink", Lane::File, [](const Args& a, const Call&) {
     commit_session_ink(a.string("path"));
     return null_reply();

@@ -163,9 +163,12 @@ void remove_stale_temporaries(const std::string& target) {
     std::string_view entry = e->d_name;
     if (!ends_with(entry, kTempSuffix)) continue;
     std::string_view tail;
-    if (starts_with(entry, short_prefix)) tail = entry.substr(short_prefix.size());
-    else if (starts_with(entry, long_prefix)) tail = entry.substr(long_prefix.size());
-    else continue;
+    if (starts_with(entry, short_prefix))
+      tail = entry.substr(short_prefix.size());
+    else if (starts_with(entry, long_prefix))
+      tail = entry.substr(long_prefix.size());
+    else
+      continue;
     pid_t owner = temporary_owner(tail);
     if (owner > 0 && !process_alive(owner)) ::unlinkat(::dirfd(dir), e->d_name, 0);
   }
@@ -182,7 +185,8 @@ std::string name_start(const std::string& name) {
 }
 
 // A flushed copy of the open file's bytes, readable by the user only.
-std::string keep_backup(int source, const std::string& target, const std::string& folder, int& error) {
+std::string keep_backup(int source, const std::string& target, const std::string& folder,
+                        int& error) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) {
@@ -224,7 +228,9 @@ int SafeWrite::default_rename(const std::string& from, const std::string& to) {
 
 void SafeWrite::write_in_place(const std::string& path, const std::string& target,
                                std::string_view bytes) const {
-  auto fail = [&](int error) { throw CommandError("Failed to write " + path + ": " + os_reason(error)); };
+  auto fail = [&](int error) {
+    throw CommandError("Failed to write " + path + ": " + os_reason(error));
+  };
   int fd = ::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) fail(errno);
   struct stat st {};

@@ -29,8 +29,7 @@ GtkPlatform::GtkPlatform(const std::string& config_folder, const std::string& da
   std::string web_data = data_folder + "/webview";
   std::string web_cache = cache_folder + "/webview";
   GObjectPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
-      "base-data-directory", web_data.c_str(), "base-cache-directory", web_cache.c_str(),
-      nullptr));
+      "base-data-directory", web_data.c_str(), "base-cache-directory", web_cache.c_str(), nullptr));
   context_ = webkit_web_context_new_with_website_data_manager(data.get());
   set_window_identity();
   webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);

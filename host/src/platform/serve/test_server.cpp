@@ -8,9 +8,9 @@
 
 #include <libsoup/soup.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -92,10 +92,13 @@ struct Drain {
   char buffer[16384];
 
   explicit Drain(GIOStream* s) : stream(s) {
-    g_timeout_add_full(G_PRIORITY_DEFAULT, kMaxMs, [](gpointer c) {
-      g_cancellable_cancel(static_cast<GCancellable*>(c));
-      return gboolean(G_SOURCE_REMOVE);
-    }, g_object_ref(cancel), g_object_unref);
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, kMaxMs,
+        [](gpointer c) {
+          g_cancellable_cancel(static_cast<GCancellable*>(c));
+          return gboolean(G_SOURCE_REMOVE);
+        },
+        g_object_ref(cancel), g_object_unref);
     next();
   }
   ~Drain() {
@@ -105,8 +108,8 @@ struct Drain {
     g_object_unref(cancel);
   }
   void next() {
-    g_input_stream_read_async(g_io_stream_get_input_stream(stream), buffer, sizeof buffer, G_PRIORITY_DEFAULT,
-                              cancel, on_read, this);
+    g_input_stream_read_async(g_io_stream_get_input_stream(stream), buffer, sizeof buffer,
+                              G_PRIORITY_DEFAULT, cancel, on_read, this);
   }
   static void on_read(GObject* in, GAsyncResult* result, gpointer data) {
     auto* d = static_cast<Drain*>(data);
@@ -128,10 +131,11 @@ void refuse_early(SoupServerMessage* msg, guint status, const std::string& text)
                       std::to_string(text.size()) + "\r\nConnection: close\r\n\r\n" + text;
   GIOStream* stream = soup_server_message_steal_connection(msg);  // msg is gone now
   if (stream == nullptr) return;
-  g_output_stream_write_all(g_io_stream_get_output_stream(stream), reply.data(), reply.size(), nullptr,
-                            nullptr, nullptr);
+  g_output_stream_write_all(g_io_stream_get_output_stream(stream), reply.data(), reply.size(),
+                            nullptr, nullptr, nullptr);
   if (G_IS_SOCKET_CONNECTION(stream)) {
-    g_socket_shutdown(g_socket_connection_get_socket(G_SOCKET_CONNECTION(stream)), FALSE, TRUE, nullptr);
+    g_socket_shutdown(g_socket_connection_get_socket(G_SOCKET_CONNECTION(stream)), FALSE, TRUE,
+                      nullptr);
   }
   new Drain(stream);
 }
@@ -147,14 +151,16 @@ std::optional<std::string> token_of(SoupServerMessage* msg) {
   if (query == nullptr) return std::nullopt;
   GHashTable* form = soup_form_decode(query);
   const char* value = static_cast<const char*>(g_hash_table_lookup(form, "token"));
-  std::optional<std::string> found = value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+  std::optional<std::string> found =
+      value != nullptr ? std::optional<std::string>(value) : std::nullopt;
   g_hash_table_unref(form);
   return found;
 }
 
 // Runs once the headers are in, before any of the body is read: the origin,
 // the token and an announced size decide whether the body is read at all.
-void early_check(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, gpointer data) {
+void early_check(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*,
+                 gpointer data) {
   auto* s = static_cast<Server*>(data);
   SoupMessageHeaders* in = soup_server_message_get_request_headers(msg);
   const char* origin = soup_message_headers_get_one(in, "Origin");
@@ -171,7 +177,8 @@ void early_check(SoupServer*, SoupServerMessage* msg, const char* path, GHashTab
     return refuse_early(msg, 413, "The request is too large.");
   }
   soup_message_body_set_accumulate(soup_server_message_get_request_body(msg), FALSE);
-  g_object_set_data_full(G_OBJECT(msg), kBodyKey, new Body, [](gpointer b) { delete static_cast<Body*>(b); });
+  g_object_set_data_full(G_OBJECT(msg), kBodyKey, new Body,
+                         [](gpointer b) { delete static_cast<Body*>(b); });
   g_signal_connect(msg, "got-chunk", G_CALLBACK(on_chunk), s);
 }
 
@@ -200,8 +207,8 @@ void handle(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, 
     g_object_ref(msg);
     const char* type = soup_message_headers_get_content_type(in, nullptr);
     bool framed = type != nullptr && std::strcmp(type, kFrameContentType) == 0;
-    s->dispatcher->dispatch(path + std::strlen("/__ipc/"), Request{std::move(body->bytes), framed}, Call{window},
-                            [msg](Reply reply) {
+    s->dispatcher->dispatch(path + std::strlen("/__ipc/"), Request{std::move(body->bytes), framed},
+                            Call{window}, [msg](Reply reply) {
                               respond(msg, reply_response(std::move(reply)));
                               soup_server_message_unpause(msg);
                               g_object_unref(msg);
@@ -212,7 +219,8 @@ void handle(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, 
   Json json = Json::parse(body->bytes, nullptr, false);
   if (std::strcmp(path, "/__test/emit") == 0 && json.is_object() && json["event"].is_string()) {
     std::optional<std::string> target;
-    if (json.contains("target") && json["target"].is_string()) target = json["target"].get<std::string>();
+    if (json.contains("target") && json["target"].is_string())
+      target = json["target"].get<std::string>();
     s->host->events.emit(json["event"].get<std::string>(), json.value("payload", Json()), target,
                          json.value("keep", false));
     return respond(msg, reply_response(Reply::value(nullptr)));
