@@ -60,7 +60,7 @@ class CommandTableTest : public ::testing::Test {
   CommandTableTest()
       : config(std::filesystem::temp_directory_path() / ("qy-cmd-" + std::to_string(::getpid()))),
         events(platform),
-        host{Folders{config.string(), config.string()}, {}, platform, events},
+        host{Folders{config.string(), config.string(), config.string()}, {}, platform, events},
         dispatcher(exec, exec, exec) {
     register_host_commands(dispatcher, host);
     events.window_opened("main");

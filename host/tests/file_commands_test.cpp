@@ -1,6 +1,8 @@
 #include "files/file_commands.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,6 +13,7 @@
 #include <regex>
 
 #include "commands/reply.h"
+#include "files/find_docs.h"
 #include "files/ink_sidecars.h"
 #include "files/safe_write.h"
 #include "temp_dir.h"
@@ -54,8 +57,8 @@ TEST(FileCommandsTest, EveryCommandRefusesUnsafePathsAsGiven) {
     const std::vector<std::function<void()>> calls = {
         [&] { read_text(p); },
         [&] { read_binary(p); },
-        [&] { write_text(p, "x"); },
-        [&] { write_binary(p, "\x01"); },
+        [&] { write_text(p, "x", "/tmp"); },
+        [&] { write_binary(p, "\x01", "/tmp"); },
         [&] { ensure_dir(p); },
         [&] { list_dir(p); },
         [&] { move_dir_files(p, "/tmp"); },
@@ -107,8 +110,8 @@ TEST(FileCommandsTest, ReadFailuresNameThePathAndReason) {
 TEST(FileCommandsTest, WritesReplaceWholeFilesAndKeepWhatTheUserSet) {
   TempDir dir;
   for (auto write : std::vector<std::function<void(const std::string&, const std::string&)>>{
-           [](const std::string& p, const std::string& s) { write_text(p, s); },
-           [](const std::string& p, const std::string& s) { write_binary(p, s); }}) {
+           [&](const std::string&p, const std::string&s) { write_text(p, s, dir / "data"); },
+           [&](const std::string&p, const std::string&s) { write_binary(p, s, dir / "data"); }}) {
     std::string nested = dir / "new/deeper/note.md";
     write(nested, "first");
     EXPECT_EQ(TempDir::read(nested), "first");
@@ -132,7 +135,89 @@ TEST(FileCommandsTest, WritesReplaceWholeFilesAndKeepWhatTheUserSet) {
     EXPECT_FALSE(leftover_temp(dir / "new/deeper"));
   }
   std::string blocker = dir.write("file", "x");
-  EXPECT_EQ(error_of([&] { write_text(blocker + "/a.md", "x"); }).rfind("Failed to create dir: ", 0), 0u);
+  EXPECT_EQ(
+      error_of([&] { write_text(blocker + "/a.md", "x", ""); }).rfind("Failed to create dir: ", 0),
+      0u);
+}
+
+// A new file gets the permissions the user's umask allows; an existing one
+// keeps its own (checked above).
+TEST(FileCommandsTest, NewFilesFollowTheUmask) {
+  TempDir dir;
+  int code = in_child([&] {
+    ::umask(027);
+    write_text(dir / "new.md", "x", "");
+    return fs::status(dir / "new.md").permissions() == fs::perms(0640) ? 0 : 1;
+  });
+  EXPECT_EQ(code, 0);
+}
+
+// Names up to the file system's limit: the temporary must not be longer.
+TEST(FileCommandsTest, SavesAndRenamesNotesWithLongNames) {
+  TempDir dir;
+  for (std::size_t length : {230u, 250u, 255u}) {
+    std::string name = std::string(length - 3, 'n') + ".md";
+    std::string note = dir / name;
+    write_text(note, "first", dir / "data");
+    write_binary(note, "second", dir / "data");
+    EXPECT_EQ(TempDir::read(note), "second") << length;
+    std::string renamed = rename_file(note, std::string(length - 3, 'r') + ".md");
+    write_text(renamed, "after the rename", dir / "data");
+    EXPECT_EQ(TempDir::read(renamed), "after the rename") << length;
+    fs::remove(renamed);
+  }
+  // Multi-byte names too: 85 three-byte characters are 255 bytes.
+  std::string wide;
+  for (int i = 0; i < 85; ++i) wide += "\xE2\x80\x94";
+  write_text(dir / wide, "dashes", dir / "data");
+  EXPECT_EQ(TempDir::read(dir / wide), "dashes");
+  EXPECT_FALSE(leftover_temp(dir.str()));
+}
+
+TEST(FileCommandsTest, RefusesToWriteOverWhatIsNotARegularFile) {
+  TempDir dir;
+  std::string fifo = dir / "pipe.md";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink(fifo, dir / "to-pipe.md");
+  fs::create_directories(dir / "folder.md");
+  struct Case {
+    std::string path;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {fifo, "Failed to write " + fifo + ": not a regular file"},
+      {dir / "to-pipe.md", "Failed to write " + dir / "to-pipe.md" + ": not a regular file"},
+      {"/dev/null", "Failed to write /dev/null: not a regular file"},
+      {dir / "folder.md",
+       "Failed to write " + dir / "folder.md" + ": Is a directory (os error 21)"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(error_of([&] { write_text(c.path, "x", dir / "data"); }), c.expected);
+    EXPECT_EQ(error_of([&] { write_binary(c.path, "x", dir / "data"); }), c.expected);
+  }
+  EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
+  EXPECT_FALSE(leftover_temp(dir.str()));
+}
+
+TEST(FileCommandsTest, SavingOneNameOfAHardLinkedNoteUpdatesEveryName) {
+  TempDir dir;
+  std::string note = dir.write("note.md", "old text");
+  std::string other = dir / "other-name.md";
+  fs::create_hard_link(note, other);
+  auto inode = [](const std::string& p) {
+    struct stat st {};
+    ::stat(p.c_str(), &st);
+    return st.st_ino;
+  };
+  ino_t before = inode(note);
+  write_text(note, "saved through one name", dir / "data");
+  EXPECT_EQ(TempDir::read(other), "saved through one name");
+  write_binary(other, "and through the other", dir / "data");
+  EXPECT_EQ(TempDir::read(note), "and through the other");
+  EXPECT_EQ(inode(note), before);
+  EXPECT_EQ(fs::hard_link_count(note), 2u);
+  EXPECT_TRUE(fs::is_empty(dir / "data/save-backups"));  // removed once written
+  EXPECT_FALSE(leftover_temp(dir.str()));
 }
 
 TEST(FileCommandsTest, AWriteThatFailsMidWayLeavesTheOldDocument) {
@@ -145,8 +230,10 @@ TEST(FileCommandsTest, AWriteThatFailsMidWayLeavesTheOldDocument) {
       rlimit limit{4096, 4096};
       ::setrlimit(RLIMIT_FSIZE, &limit);
       std::string err = error_of([&] {
-        if (binary) write_binary(note, big);
-        else write_text(note, big);
+        if (binary)
+          write_binary(note, big, dir / "data");
+        else
+          write_text(note, big, dir / "data");
       });
       return err.rfind("Failed to write " + note + ": File too large (os error 27)", 0) == 0 ? 0 : 1;
     });
@@ -156,21 +243,128 @@ TEST(FileCommandsTest, AWriteThatFailsMidWayLeavesTheOldDocument) {
   }
 }
 
-TEST(FileCommandsTest, AFolderTheUserCannotWriteIsReported) {
+// As another user: the folder is locked, the note itself is writable. The
+// note is written in place with a backup of its old bytes, which a failed
+// write puts back.
+TEST(FileCommandsTest, AWritableNoteInALockedFolderIsWrittenInPlace) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs to drop to another user";
   TempDir dir;
   std::string note = dir.write("locked/note.md", "old");
+  std::string fixed = dir.write("locked/read-only.md", "fixed");
+  std::string data = dir / "data";
+  fs::create_directories(data);
+  fs::permissions(data, fs::perms::all, fs::perm_options::replace);
   fs::permissions(dir / "locked", fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec,
                   fs::perm_options::replace);
   fs::permissions(dir.str(), fs::perms::all, fs::perm_options::add);
   fs::permissions(note, fs::perms::all, fs::perm_options::replace);
+  std::string big(1 << 20, 'x');
   int code = in_child([&] {
-    if (::setuid(65534) != 0) return 2;
-    std::string err = error_of([&] { write_text(note, "new"); });
-    return err == "Failed to write " + note + ": Permission denied (os error 13)" ? 0 : 1;
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) return 2;
+    write_text(note, "new", data);
+    if (TempDir::read(note) != "new") return 3;
+    write_binary(note, "newer", data);
+    if (TempDir::read(note) != "newer") return 4;
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::string err = error_of([&] { write_text(note, big, data); });
+    if (err != "Failed to write " + note + ": File too large (os error 27)") return 5;
+    if (TempDir::read(note) != "newer") return 6;
+    err = error_of([&] { write_text(fixed, "x", data); });
+    return err == "Failed to write " + fixed + ": Permission denied (os error 13)" ? 0 : 7;
   });
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(TempDir::read(note), "old");
+  EXPECT_EQ(TempDir::read(note), "newer");
+  EXPECT_EQ(TempDir::read(fixed), "fixed");
+  EXPECT_TRUE(fs::is_empty(data + "/save-backups"));
+  EXPECT_FALSE(leftover_temp(dir / "locked"));
+}
+
+// The new text is only the user's to read while it is written, and what a
+// killed save leaves behind is never listed and goes with the next save.
+TEST(FileCommandsTest, TemporariesAreTheUsersAloneAndNeverLinger) {
+  TempDir dir;
+  std::string note = dir.write("shared.md", "old");
+  fs::permissions(note, fs::perms(0644), fs::perm_options::replace);
+  const std::string big(64 << 20, 'x');
+
+  // Stop the writer as soon as its temporary appears and look at it.
+  int watch = ::inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, dir.str().c_str(), IN_CREATE), 0);
+  bool seen_mid_write = false;
+  for (int attempt = 0; attempt < 10 && !seen_mid_write; ++attempt) {
+    pid_t writer = ::fork();
+    if (writer == 0) {
+      write_text(note, big, "");
+      ::_exit(0);
+    }
+    alignas(inotify_event) char events[4096];
+    std::string temp;
+    while (temp.empty()) {
+      ssize_t n = ::read(watch, events, sizeof events);
+      for (ssize_t at = 0; at < n;) {
+        auto* e = reinterpret_cast<inotify_event*>(events + at);
+        if (e->len > 0 && std::string(e->name).find(".quillory-tmp") != std::string::npos)
+          temp = dir / e->name;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+      }
+    }
+    ::kill(writer, SIGSTOP);
+    struct stat st {};
+    if (::stat(temp.c_str(), &st) == 0 && static_cast<std::size_t>(st.st_size) < big.size()) {
+      seen_mid_write = true;
+      EXPECT_EQ(st.st_mode & 07777, 0600u);
+    }
+    ::kill(writer, SIGCONT);
+    ::waitpid(writer, nullptr, 0);
+  }
+  ::close(watch);
+  EXPECT_TRUE(seen_mid_write);
+  EXPECT_EQ(fs::status(note).permissions(), fs::perms(0644));
+
+  // A save killed just before its rename leaves a complete temporary.
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  pid_t killed = ::fork();
+  if (killed == 0) {
+    SafeWrite stuck{SafeWrite::Mode::Text,
+                    [&](auto&, auto&) {
+                      if (::write(ready[1], "r", 1) != 1) ::_exit(1);
+                      ::pause();
+                      return 0;
+                    },
+                    1, 0, ""};
+    stuck(note, "never finished");
+    ::_exit(0);
+  }
+  char byte;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  ::kill(killed, SIGKILL);
+  ::waitpid(killed, nullptr, 0);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  // So is an older-style name of a process that is gone.
+  dir.write("shared.md.999999999-0.quillory-tmp", "left by an earlier version");
+  // A temporary of a running process is another save in progress.
+  std::string running = temporary_name(note, 4000000000u);
+  dir.write(fs::path(running).filename().string(), "in progress");
+  dir.write("Keep.md", "a");
+
+  EXPECT_TRUE(leftover_temp(dir.str()));
+  EXPECT_EQ(list_dir(dir.str()), (std::vector<std::string>{dir / "Keep.md", note}));
+  std::vector<std::string> found;
+  for (auto& doc : find_docs(dir.str(), "", 100)) found.push_back(doc.name);
+  EXPECT_EQ(found, (std::vector<std::string>{"Keep.md", "shared.md"}));
+
+  write_text(note, "saved again", "");
+  EXPECT_EQ(TempDir::read(note), "saved again");
+  std::vector<std::string> temps;
+  for (const auto& e : fs::directory_iterator(dir.str())) {
+    if (is_temporary_name(e.path().filename().string())) temps.push_back(e.path().string());
+  }
+  EXPECT_EQ(temps, std::vector<std::string>{running});
 }
 
 TEST(SafeWriteTest, RetriesABusyTargetThenKeepsTheCopy) {
@@ -182,13 +376,13 @@ TEST(SafeWriteTest, RetriesABusyTargetThenKeepsTheCopy) {
       return ++calls < ok_from ? EBUSY : SafeWrite::default_rename(from, to);
     };
   };
-  SafeWrite write{SafeWrite::Mode::Binary, busy_until(3), 6, 1};
+  SafeWrite write{SafeWrite::Mode::Binary, busy_until(3), 6, 1, ""};
   write(target, "after two busy tries");
   EXPECT_EQ(calls, 3);
   EXPECT_EQ(TempDir::read(target), "after two busy tries");
 
   calls = 0;
-  SafeWrite stuck{SafeWrite::Mode::Binary, busy_until(100), 6, 1};
+  SafeWrite stuck{SafeWrite::Mode::Binary, busy_until(100), 6, 1, ""};
   std::string err = error_of([&] { stuck(target, "new bytes"); });
   EXPECT_EQ(calls, 6);
   std::smatch m;
@@ -200,7 +394,7 @@ TEST(SafeWriteTest, RetriesABusyTargetThenKeepsTheCopy) {
   EXPECT_EQ(TempDir::read(m[2].str()), "new bytes");
   EXPECT_EQ(TempDir::read(target), "after two busy tries");
 
-  SafeWrite denied{SafeWrite::Mode::Binary, [](auto&, auto&) { return EACCES; }, 6, 1};
+  SafeWrite denied{SafeWrite::Mode::Binary, [](auto&, auto&) { return EACCES; }, 6, 1, ""};
   EXPECT_EQ(error_of([&] { denied(target, "x"); }),
             "Failed to replace " + target + ": Permission denied (os error 13)");
   fs::remove(m[2].str());
@@ -216,7 +410,7 @@ TEST(SafeWriteTest, NeverWritesThroughAPlantedTemporaryName) {
     std::string name = temporary_name(target, n);
     if (!fs::exists(name)) fs::create_symlink(victim, name);
   }
-  write_text(target, "new");
+  write_text(target, "new", "");
   EXPECT_EQ(TempDir::read(target), "new");
   EXPECT_EQ(TempDir::read(victim), "untouched");
 }
@@ -334,14 +528,13 @@ TEST(FileIdentityTest, SameFileThroughAnyPath) {
   EXPECT_EQ(file_identity(dir / "missing"), std::nullopt);
 }
 
-TEST(AssetsRootTest, BesideTheProgramWhenWritableElseInTheDataFolder) {
+TEST(AssetsRootTest, AlwaysInTheDataFolder) {
   TempDir dir;
-  EXPECT_EQ(assets_root(dir / "program", dir / "data"), dir / "program/assets");
-  EXPECT_FALSE(fs::exists(dir / "program/assets/.write-test"));
-  std::string not_a_folder = dir.write("program-file", "x");
-  EXPECT_EQ(assets_root(not_a_folder, dir / "data"), dir / "data/assets");
+  EXPECT_EQ(assets_root(dir / "data"), dir / "data/assets");
   EXPECT_TRUE(fs::is_directory(dir / "data/assets"));
-  EXPECT_EQ(assets_root("", dir / "data"), dir / "data/assets");
+  EXPECT_EQ(error_of([&] { assets_root(""); }), "The per-user data folder is unknown.");
+  std::string blocker = dir.write("file", "x");
+  EXPECT_EQ(error_of([&] { assets_root(blocker); }), "Not a directory (os error 20)");
 }
 
 TEST(InkSidecarTest, TouchesOnlySidecarsAndKeptCopies) {

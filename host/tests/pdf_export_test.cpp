@@ -112,10 +112,10 @@ TEST_F(PdfExportTest, ReplacesTheTargetOnlyWhenTheEngineFinishedWithAFile) {
     };
 
     std::optional<Reply> reply;
+    PdfExports exports(50ms);
     try {
-      export_pdf(
-          printer, {target, c.width, c.height}, [&](Reply r) { reply.emplace(std::move(r)); },
-          50ms);
+      exports.start("main", printer, {target, c.width, c.height},
+                    [&](Reply r) { reply.emplace(std::move(r)); });
     } catch (const CommandError& e) {
       reply.emplace(Reply::error(e.text()));
     }
@@ -150,6 +150,87 @@ TEST_F(PdfExportTest, ReplacesTheTargetOnlyWhenTheEngineFinishedWithAFile) {
     if (c.error.empty() && c.target != "out.pdf") expected.insert(expected.begin(), c.target);
     EXPECT_EQ(left, expected);
   }
+}
+
+// An engine that answers only when the test says so.
+struct HeldEngine {
+  struct Print {
+    std::string window;
+    PdfPrint print;
+    Answer done;
+  };
+  std::vector<Print> started;
+
+  PdfPrinter printer(const std::string& window) {
+    return [this, window](const PdfPrint& print, Answer done) {
+      started.push_back({window, print, std::move(done)});
+    };
+  }
+  void finish(std::size_t i, const std::string& bytes) {
+    std::ofstream(started.at(i).print.file) << bytes;
+    Answer done = started.at(i).done;  // the answer may start the next print
+    done(Reply::value(nullptr));
+  }
+};
+
+TEST_F(PdfExportTest, PrintsOfOneWindowTakeTurnsAndNoneIsLost) {
+  HeldEngine engine;
+  PdfExports exports(10s);
+  std::vector<std::optional<Reply>> replies(4);
+  auto start = [&](std::size_t i, const std::string& window, const std::string& name,
+                   double width) {
+    exports.start(window, engine.printer(window), {(folder / name).string(), width, 11},
+                  [&replies, i](Reply r) { replies[i].emplace(std::move(r)); });
+  };
+  start(0, "main", "first.pdf", 8.5);
+  start(1, "main", "second.pdf", 5.5);
+  start(2, "win-1", "other.pdf", 4);
+  start(3, "main", "third.pdf", 6);
+  // The other window prints at once; the main window's second waits.
+  ASSERT_EQ(engine.started.size(), 2u);
+  EXPECT_EQ(engine.started[0].window, "main");
+  EXPECT_EQ(engine.started[1].window, "win-1");
+
+  engine.finish(1, "other");
+  engine.finish(0, "first");
+  ASSERT_EQ(engine.started.size(), 3u);
+  EXPECT_EQ(engine.started[2].window, "main");
+  EXPECT_EQ(engine.started[2].print.width_in, 5.5);  // each keeps its own size
+  engine.finish(2, "second");
+  ASSERT_EQ(engine.started.size(), 4u);
+  EXPECT_EQ(engine.started[3].print.width_in, 6);
+  engine.finish(3, "third");
+
+  for (const auto& r : replies) ASSERT_TRUE(r && !r->is_error());
+  EXPECT_EQ(read_file(folder / "first.pdf"), "first");
+  EXPECT_EQ(read_file(folder / "second.pdf"), "second");
+  EXPECT_EQ(read_file(folder / "third.pdf"), "third");
+  EXPECT_EQ(read_file(folder / "other.pdf"), "other");
+}
+
+TEST_F(PdfExportTest, APrintThatGaveUpHoldsItsWindowUntilTheEngineIsDone) {
+  HeldEngine engine;
+  PdfExports exports(50ms);
+  std::optional<Reply> first, second, third;
+  exports.start("main", engine.printer("main"), {(folder / "a.pdf").string(), 8, 11},
+                [&](Reply r) { first.emplace(std::move(r)); });
+  exports.start("main", engine.printer("main"), {(folder / "b.pdf").string(), 8, 11},
+                [&](Reply r) { second.emplace(std::move(r)); });
+  while (!first || !second) g_main_context_iteration(nullptr, TRUE);
+  EXPECT_EQ(first->error_text(), "PDF export failed: the print job did not finish in time.");
+  EXPECT_EQ(second->error_text(), "PDF export failed: the print job did not finish in time.");
+  ASSERT_EQ(engine.started.size(), 1u);  // the engine still has the first
+
+  exports.start("main", engine.printer("main"), {(folder / "c.pdf").string(), 8, 11},
+                [&](Reply r) { third.emplace(std::move(r)); });
+  EXPECT_EQ(engine.started.size(), 1u);
+  engine.finish(0, "late");  // lands nowhere; the second is skipped, the third starts
+  ASSERT_EQ(engine.started.size(), 2u);
+  engine.finish(1, "third");
+  ASSERT_TRUE(third && !third->is_error());
+  EXPECT_EQ(read_file(folder / "c.pdf"), "third");
+  EXPECT_FALSE(fs::exists(folder / "a.pdf"));
+  EXPECT_FALSE(fs::exists(folder / "b.pdf"));
 }
 
 }  // namespace

@@ -166,13 +166,38 @@ TEST_F(SpellingTest, AddedWordsAreAcceptedByLaterChecks) {
   elsewhere.add("Blorptastic", "en-US");
   EXPECT_FALSE(misspelled(spelling, "Blorptastic"));
 
-  // One word per call: a line break cannot slip a second word into the list.
-  for (const std::string word : {"", "Glorb\nFlimp", "Glorb\tFlimp"}) {
-    SCOPED_TRACE(word);
-    EXPECT_THROW(spelling.add(word, "en-US"), CommandError);
+  // One word per call: no white space of any kind, no text longer than a
+  // checked word, nothing that is not text.
+  const std::vector<std::string> refused = {"",
+                                            "Glorb\nFlimp",
+                                            "Glorb\tFlimp",
+                                            "Glorb Flimp",
+                                            "Glorb\rFlimp",
+                                            "Glorb\vFlimp",
+                                            "Glorb\u00A0Flimp",
+                                            "Glorb\u2028Flimp",
+                                            "Glorb\u2029Flimp",
+                                            "Glorb\u3000Flimp",
+                                            "Glorb\u0085Flimp",
+                                            "Glorb\u200BFlimp",
+                                            std::string("Glorb\0Flimp", 11),
+                                            "Glorb\xFF"
+                                            "Flimp",
+                                            std::string(kMaxWordBytes + 1, 'a'),
+                                            std::string(100 * 1024, 'a')};
+  for (const std::string& word : refused) {
+    SCOPED_TRACE(word.substr(0, 40));
+    try {
+      spelling.add(word, "en-US");
+      ADD_FAILURE() << "accepted";
+    } catch (const CommandError& e) {
+      EXPECT_EQ(e.text(), "Only a single word can be added to the dictionary.");
+    }
   }
+  spelling.add(std::string(kMaxWordBytes, 'z'), "en-US");
   EXPECT_TRUE(misspelled(spelling, "Flimp"));
-  EXPECT_EQ(word_list(), "Quillorian\nZorp's\nBlorptastic\n");
+  EXPECT_EQ(word_list(),
+            "Quillorian\nZorp's\nBlorptastic\n" + std::string(kMaxWordBytes, 'z') + "\n");
 }
 
 }  // namespace

@@ -48,4 +48,30 @@ TEST_F(WindowStateStoreTest, IgnoresDamagedOrForeignEntries) {
   }
 }
 
+TEST(FitToWorkAreasTest, KeepsReachablePlacementsAndBringsBackLostOnes) {
+  // Two monitors side by side; the left one has a panel along its top.
+  const std::vector<ScreenArea> areas = {{0, 32, 1400, 868}, {1400, 0, 1920, 1080}};
+  struct Case {
+    const char* what;
+    WindowState stored;
+    WindowState shown;
+  };
+  auto at = [](int x, int y, int w, int h) { return WindowState{x, y, w, h}; };
+  const std::vector<Case> cases = {
+      {"inside the first", at(100, 100, 900, 600), at(100, 100, 900, 600)},
+      {"on the second", at(1500, 50, 900, 600), at(1500, 50, 900, 600)},
+      {"across both", at(1000, 100, 900, 600), at(1000, 100, 900, 600)},
+      {"mostly off to the left, edge still showing", at(-800, 100, 900, 600),
+       at(-800, 100, 900, 600)},
+      {"far beyond every monitor", at(3000, 2000, 900, 600), at(2420, 480, 900, 600)},
+      {"above the top", at(200, -500, 900, 600), at(200, 32, 900, 600)},
+      {"under the panel", at(200, 10, 900, 600), at(200, 32, 900, 600)},
+      {"title bar below the bottom edge", at(200, 890, 900, 600), at(200, 300, 900, 600)},
+      {"off to the left", at(-2000, 100, 900, 600), at(0, 100, 900, 600)},
+      {"larger than any monitor", at(5000, 5000, 4000, 3000), at(1400, 0, 1920, 1080)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fit_to_work_areas(c.stored, areas), c.shown) << c.what;
+  EXPECT_EQ(fit_to_work_areas(at(3000, 2000, 900, 600), {}), at(3000, 2000, 900, 600));
+}
+
 }  // namespace

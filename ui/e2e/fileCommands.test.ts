@@ -249,8 +249,11 @@ describe("file commands from the page", { timeout: 120_000 }, () => {
     assert.deepEqual((await call("move_dir_files", { from, to })).value, [
       { from: path.join(from, "a.png"), to: path.join(to, "a.png") },
     ]);
+    // Pasted images live in the per-user data folder, never beside the program.
     const root = await call("assets_root", {});
-    assert.equal(root.ok, true);
-    assert.match(String(root.value), /\/assets$/);
+    assert.deepEqual(root, {
+      ok: true,
+      value: path.join(server.dataDir, "assets"),
+    });
   });
 });

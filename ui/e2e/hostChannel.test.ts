@@ -104,6 +104,88 @@ describe("host command channel", { timeout: 60_000 }, () => {
     await stillServing();
   });
 
+  /**
+   * Sends a request's head and the given body pieces over a raw socket,
+   * leaving the body unfinished unless `finish`, and resolves with the status
+   * of the reply that comes back meanwhile.
+   */
+  function statusWhileSending(
+    head: string,
+    pieces: readonly string[],
+    finish: boolean,
+  ): Promise<number> {
+    const { hostname, port } = new URL(server.origin);
+    return new Promise<number>((resolve, reject) => {
+      let reply = "";
+      const socket = connect(Number(port), hostname, () => {
+        socket.write(
+          `POST /__ipc/take_launch_path HTTP/1.1\r\nHost: ${hostname}:${port}\r\n` +
+            head +
+            "\r\n",
+        );
+        for (const piece of pieces) socket.write(piece);
+        if (finish) socket.write("0\r\n\r\n");
+      });
+      socket.on("data", (data) => {
+        reply += data.toString("latin1");
+        const status = /^HTTP\/1\.1 (\d{3})/.exec(reply);
+        if (status) {
+          socket.destroy();
+          resolve(Number(status[1]));
+        }
+      });
+      socket.on("error", reject);
+      socket.on("close", () => reject(new Error(`no reply: ${reply}`)));
+    });
+  }
+
+  it("checks the token before any body and caps bodies as they arrive", async () => {
+    const chunk = (text: string) =>
+      `${text.length.toString(16)}\r\n${text}\r\n`;
+    const chunked = "Transfer-Encoding: chunked\r\n";
+    const token = `X-Quillory-Token: ${server.token}\r\n`;
+    // Without the token, the answer comes while the body is still arriving.
+    assert.equal(
+      await statusWhileSending(chunked, [chunk("x".repeat(1000))], false),
+      403,
+    );
+    assert.equal(
+      await statusWhileSending(
+        chunked + "Origin: http://example.com\r\n" + token,
+        [chunk("x")],
+        false,
+      ),
+      403,
+    );
+    // A body announced over the cap is refused before it is sent.
+    assert.equal(
+      await statusWhileSending(
+        token + "Content-Length: 500000000\r\n",
+        ["x".repeat(100)],
+        false,
+      ),
+      413,
+    );
+    // A chunked body is counted as it comes.
+    assert.equal(
+      await statusWhileSending(
+        chunked + token,
+        Array.from({ length: 8 }, () => chunk("x".repeat(BODY_CAP / 4))),
+        true,
+      ),
+      413,
+    );
+    assert.equal(
+      await statusWhileSending(
+        chunked + token + "Content-Type: application/json\r\n",
+        [chunk("{}")],
+        true,
+      ),
+      200,
+    );
+    await stillServing();
+  });
+
   it("survives a body cut short by a vanished client", async () => {
     const { hostname, port } = new URL(server.origin);
     await new Promise<void>((resolve, reject) => {

@@ -24,7 +24,8 @@ std::string base(const char* variable, const char* fallback) {
 
 Folders Folders::from_environment() {
   return Folders{base("XDG_CONFIG_HOME", "/.config") + "/" + kAppId,
-                 base("XDG_DATA_HOME", "/.local/share") + "/" + kAppId};
+                 base("XDG_DATA_HOME", "/.local/share") + "/" + kAppId,
+                 base("XDG_CACHE_HOME", "/.cache") + "/" + kAppId};
 }
 
 }  // namespace quillory

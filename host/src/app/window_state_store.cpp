@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -44,7 +45,42 @@ Json to_json(const WindowState& s) {
               {"decorated", s.decorated}, {"fullscreen", s.fullscreen}};
 }
 
+// How much of a window's top edge must show on a monitor to be grabbed.
+constexpr int kGrabWidth = 64;
+constexpr int kGrabHeight = 32;
+
+long long distance_squared(const WindowState& s, const ScreenArea& a) {
+  long long dx = (s.x + s.width / 2LL) - (a.x + a.width / 2LL);
+  long long dy = (s.y + s.height / 2LL) - (a.y + a.height / 2LL);
+  return dx * dx + dy * dy;
+}
+
+bool can_grab(const WindowState& s, const ScreenArea& a) {
+  long long overlap = std::min<long long>(s.x + static_cast<long long>(s.width),
+                                          a.x + static_cast<long long>(a.width)) -
+                      std::max(s.x, a.x);
+  return overlap >= std::min(s.width, kGrabWidth) && s.y >= a.y &&
+         s.y <= a.y + static_cast<long long>(a.height) - kGrabHeight;
+}
+
 }  // namespace
+
+WindowState fit_to_work_areas(WindowState state, const std::vector<ScreenArea>& work_areas) {
+  const ScreenArea* nearest = nullptr;
+  for (const auto& area : work_areas) {
+    if (area.width <= 0 || area.height <= 0) continue;
+    if (can_grab(state, area)) return state;
+    if (nearest == nullptr || distance_squared(state, area) < distance_squared(state, *nearest)) {
+      nearest = &area;
+    }
+  }
+  if (nearest == nullptr) return state;
+  state.width = std::min(state.width, nearest->width);
+  state.height = std::min(state.height, nearest->height);
+  state.x = std::clamp(state.x, nearest->x, nearest->x + nearest->width - state.width);
+  state.y = std::clamp(state.y, nearest->y, nearest->y + nearest->height - state.height);
+  return state;
+}
 
 WindowStateStore::WindowStateStore(std::string file) : file_(std::move(file)) {
   std::ifstream in(file_);

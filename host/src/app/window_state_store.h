@@ -4,6 +4,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quillory {
 
@@ -20,6 +21,21 @@ struct WindowState {
 
   bool operator==(const WindowState&) const = default;
 };
+
+// A rectangle of the screen in global coordinates.
+struct ScreenArea {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// A stored placement as it may be shown on the monitors connected now,
+// given their work areas. It stays as stored while enough of its top edge
+// (where the title bar is drawn) lies on one of them to grab it; otherwise
+// it moves into the nearest work area, shrunk to fit if it is larger. No
+// work areas known: unchanged.
+WindowState fit_to_work_areas(WindowState state, const std::vector<ScreenArea>& work_areas);
 
 // Remembers each window's state by label in one JSON file. The drag ghost
 // is never remembered nor restored.

@@ -54,19 +54,22 @@ void register_host_commands(Dispatcher& d, Host& host) {
     return Reply::bytes(read_binary(a.string("path")));
   });
   // A large document arrives as the request's payload and is written in place.
-  d.add("write_text", Lane::File, [](const Args& a, const Call&) {
+  d.add("write_text", Lane::File, [&host](const Args& a, const Call&) {
     std::string path = a.string("path");
-    if (auto raw = a.payload("content", true)) write_text(path, *raw);
-    else write_text(path, a.string("content"));
+    if (auto raw = a.payload("content", true))
+      write_text(path, *raw, host.folders.data);
+    else
+      write_text(path, a.string("content"), host.folders.data);
     return null_reply();
   });
-  d.add("write_binary", Lane::File, [](const Args& a, const Call&) {
+  d.add("write_binary", Lane::File, [&host](const Args& a, const Call&) {
     std::string path = a.string("path");
     if (auto raw = a.payload("data", false)) {
-      write_binary(path, *raw);
+      write_binary(path, *raw, host.folders.data);
     } else {
       Bytes data = a.byte_list("data");
-      write_binary(path, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+      write_binary(path, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()),
+                   host.folders.data);
     }
     return null_reply();
   });
@@ -94,9 +97,8 @@ void register_host_commands(Dispatcher& d, Host& host) {
     auto identity = file_identity(a.string("path"));
     return Reply::value(identity ? Json(*identity) : Json(nullptr));
   });
-  d.add("assets_root", Lane::File, [&host](const Args&, const Call&) {
-    return Reply::value(assets_root(executable_folder().value_or(""), host.folders.data));
-  });
+  d.add("assets_root", Lane::File,
+        [&host](const Args&, const Call&) { return Reply::value(assets_root(host.folders.data)); });
   d.add("commit_session_ink", Lane::File, [](const Args& a, const Call&) {
     commit_session_ink(a.string("path"));
     return null_reply();
@@ -244,12 +246,13 @@ void register_host_commands(Dispatcher& d, Host& host) {
   });
   // The engine prints on the window system's thread and reports back there:
   // answered from its signal, so no thread sits waiting for a print job.
-  d.add_async("print_pdf", [&platform](const Args& a, const Call& c, Done done) {
+  auto exports = std::make_shared<PdfExports>();
+  d.add_async("print_pdf", [&platform, exports](const Args& a, const Call& c, Done done) {
     auto printer = [&platform, window = c.window](const PdfPrint& print, Answer answer) {
       platform.print_to_pdf(window, print, std::move(answer));
     };
-    export_pdf(printer, {a.string("path"), a.number("width"), a.number("height")},
-               std::move(done));
+    exports->start(c.window, printer, {a.string("path"), a.number("width"), a.number("height")},
+                   std::move(done));
   });
 }
 

@@ -149,12 +149,23 @@ std::vector<std::uint8_t> read_binary(const std::string& path) {
   return read_file<std::vector<std::uint8_t>>(path);
 }
 
-void write_text(const std::string& path, std::string_view content) {
-  SafeWrite{SafeWrite::Mode::Text}(path, content);
+namespace {
+
+SafeWrite safe_write(SafeWrite::Mode mode, const std::string& data_folder) {
+  SafeWrite write;
+  write.mode = mode;
+  if (!data_folder.empty()) write.backup_folder = join_path(data_folder, "save-backups");
+  return write;
 }
 
-void write_binary(const std::string& path, std::string_view data) {
-  SafeWrite{SafeWrite::Mode::Binary}(path, data);
+}  // namespace
+
+void write_text(const std::string& path, std::string_view content, const std::string& data_folder) {
+  safe_write(SafeWrite::Mode::Text, data_folder)(path, content);
+}
+
+void write_binary(const std::string& path, std::string_view data, const std::string& data_folder) {
+  safe_write(SafeWrite::Mode::Binary, data_folder)(path, data);
 }
 
 bool path_exists(const std::string& path) {
@@ -177,6 +188,7 @@ std::vector<std::string> list_dir(const std::string& path) {
   if (!names) fail_read(path, os_reason(error));
   std::vector<std::string> files;
   for (const auto& name : *names) {
+    if (is_temporary_name(name)) continue;  // a save in progress, or one a crash cut short
     std::string full = join_path(path, name);
     if (is_regular_file(full)) files.push_back(std::move(full));
   }
@@ -268,35 +280,13 @@ std::optional<std::string> file_identity(const std::string& path) {
   return std::string(out, static_cast<std::size_t>(n));
 }
 
-std::optional<std::string> executable_folder() {
-  std::error_code ec;
-  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec || !exe.has_parent_path()) return std::nullopt;
-  return exe.parent_path().string();
-}
-
-std::string assets_root(const std::string& executable_folder, const std::string& data_folder) {
-  if (!executable_folder.empty()) {
-    std::string beside = join_path(executable_folder, "assets");
-    std::error_code ec;
-    std::filesystem::create_directories(beside, ec);
-    struct stat st {};
-    if (!ec && ::stat(beside.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-      std::string probe = join_path(beside, ".write-test");
-      int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-      if (fd >= 0) {
-        ::close(fd);
-        ::unlink(probe.c_str());
-        return beside;
-      }
-    }
-  }
+std::string assets_root(const std::string& data_folder) {
   if (data_folder.empty()) throw CommandError("The per-user data folder is unknown.");
-  std::string fallback = join_path(data_folder, "assets");
+  std::string folder = join_path(data_folder, "assets");
   std::error_code ec;
-  std::filesystem::create_directories(fallback, ec);
+  std::filesystem::create_directories(folder, ec);
   if (ec) throw CommandError(os_reason(ec.value()));
-  return fallback;
+  return folder;
 }
 
 }  // namespace quillory

@@ -17,8 +17,10 @@ constexpr std::uint64_t kMaxReadBytes = std::uint64_t{64} << 20;
 // throws CommandError with the exact error texts the UI shows.
 std::string read_text(const std::string& path);
 std::vector<std::uint8_t> read_binary(const std::string& path);
-void write_text(const std::string& path, std::string_view content);
-void write_binary(const std::string& path, std::string_view data);
+// Both replace the file safely (see SafeWrite); a file written in place
+// has its old bytes backed up under the per-user data folder meanwhile.
+void write_text(const std::string& path, std::string_view content, const std::string& data_folder);
+void write_binary(const std::string& path, std::string_view data, const std::string& data_folder);
 bool path_exists(const std::string& path);
 void ensure_dir(const std::string& path);
 std::vector<std::string> list_dir(const std::string& path);
@@ -35,12 +37,9 @@ std::string rename_file(const std::string& path, const std::string& name);
 // read from metadata without opening it; nothing on any failure.
 std::optional<std::string> file_identity(const std::string& path);
 
-// "assets" beside the executable when it can be written there, else in
-// the per-user data folder.
-std::string assets_root(const std::string& executable_folder, const std::string& data_folder);
-
-// The folder holding the running executable, if it can be read.
-std::optional<std::string> executable_folder();
+// "assets" in the per-user data folder, created when missing. Never beside
+// the program: a user's images do not belong among installed files.
+std::string assets_root(const std::string& data_folder);
 
 // The rules for a bare file name: empty when acceptable, else the message.
 std::string file_name_problem(const std::string& name);

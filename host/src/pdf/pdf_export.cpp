@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -91,6 +93,12 @@ class Export {
   const std::string& file() const { return file_.path(); }
   bool answered() const { return !done_; }
 
+  // The printer could not start: its text is the answer.
+  void abandon(const std::string& text) {
+    file_.discard();
+    if (!answered()) answer(Reply::error(text));
+  }
+
   void engine_answered(Reply reply) {
     if (answered()) {
       file_.discard();
@@ -140,16 +148,63 @@ class Export {
 
 }  // namespace
 
-void export_pdf(const PdfPrinter& printer, const PdfExportRequest& request, Answer done,
-                std::chrono::milliseconds time_limit) {
+// Each window's prints, the running one first.
+struct PdfExports::Lines {
+  struct Line {
+    bool printing = false;
+    std::deque<std::function<void()>> waiting;
+  };
+  std::map<std::string, Line> lines;
+
+  void add(const std::string& window, std::function<void()> print) {
+    lines[window].waiting.push_back(std::move(print));
+    run_next(window);
+  }
+
+  void finished(const std::string& window) {
+    lines[window].printing = false;
+    run_next(window);
+  }
+
+ private:
+  void run_next(const std::string& window) {
+    auto it = lines.find(window);
+    if (it == lines.end() || it->second.printing) return;
+    if (it->second.waiting.empty()) {
+      lines.erase(it);
+      return;
+    }
+    auto print = std::move(it->second.waiting.front());
+    it->second.waiting.pop_front();
+    it->second.printing = true;
+    print();  // may finish at once and start the next one
+  }
+};
+
+PdfExports::PdfExports(std::chrono::milliseconds time_limit)
+    : time_limit_(time_limit), lines_(std::make_shared<Lines>()) {}
+
+void PdfExports::start(const std::string& window, const PdfPrinter& printer,
+                       const PdfExportRequest& request, Answer done) {
   require_safe_path(request.path);
   check_page_edge("width", request.width_in);
   check_page_edge("height", request.height_in);
 
   auto job = std::make_shared<Export>(request.path, std::move(done));
-  printer(PdfPrint{job->file(), request.width_in, request.height_in},
-          [job](Reply reply) { job->engine_answered(std::move(reply)); });
-  if (!job->answered()) Export::arm_timer(job, time_limit);
+  Export::arm_timer(job, time_limit_);
+  PdfPrint print{job->file(), request.width_in, request.height_in};
+  lines_->add(window, [lines = lines_, window, printer, print, job] {
+    if (job->answered()) return lines->finished(window);  // gave up while waiting
+    try {
+      printer(print, [lines, window, job](Reply reply) {
+        job->engine_answered(std::move(reply));
+        lines->finished(window);
+      });
+    } catch (const CommandError& e) {
+      job->abandon(e.text());
+      lines->finished(window);
+    }
+  });
 }
 
 }  // namespace quillory

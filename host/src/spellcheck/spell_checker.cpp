@@ -1,5 +1,7 @@
 #include "spellcheck/spell_checker.h"
 
+#include <glib.h>
+
 #include <algorithm>
 
 namespace quillory {
@@ -24,9 +26,19 @@ std::string as_dictionary_word(std::string_view word) {
   return out;
 }
 
-bool has_control_character(std::string_view word) {
-  return std::any_of(word.begin(), word.end(),
-                     [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+// One word for the personal list: text without white space of any kind
+// (spaces, line and paragraph separators, no-break spaces) or control
+// characters, and no longer than a word the checker would look at.
+bool is_single_word(std::string_view word) {
+  if (word.empty() || word.size() > kMaxWordBytes) return false;
+  if (!g_utf8_validate(word.data(), static_cast<gssize>(word.size()), nullptr)) return false;
+  for (const char* p = word.data(); p < word.data() + word.size(); p = g_utf8_next_char(p)) {
+    gunichar c = g_utf8_get_char(p);
+    if (c == 0 || g_unichar_isspace(c) || g_unichar_iscntrl(c) || c == 0x200B || c == 0xFEFF) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -57,7 +69,7 @@ Json SpellChecker::check(const std::vector<std::string>& words, std::string_view
 void SpellChecker::add(std::string_view word, std::string_view language) {
   // The personal word list holds one word per line: a line break would
   // smuggle further words into it.
-  if (word.empty() || has_control_character(word)) {
+  if (!is_single_word(word)) {
     throw CommandError("Only a single word can be added to the dictionary.");
   }
   std::lock_guard lock(mutex_);

@@ -26,7 +26,8 @@ class SpellChecker {
   // are looked up only for misspelled words, and only when asked for.
   Json check(const std::vector<std::string>& words, std::string_view language, bool suggestions);
 
-  // Adds the word to the personal word list of `language`'s dictionary.
+  // Adds the word to the personal word list of `language`'s dictionary;
+  // refuses empty text, white space and words over 512 bytes.
   void add(std::string_view word, std::string_view language);
 
  private:

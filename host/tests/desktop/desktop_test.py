@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The real desktop program under Xvfb: the window maps, the document UI
-boots, a second launch hands its file over, and window placement survives a
-restart. Usage: desktop_test.py <path to quillory>"""
+boots, a second launch hands its file over, window placement survives a
+restart and stays on the screen, and the window matches its desktop entry. Usage: desktop_test.py <path to quillory>"""
 
 import json
 import os
@@ -93,7 +93,8 @@ class ProgramTestCase(unittest.TestCase):
         self.env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS")}
         self.env.update(DISPLAY=self.display, HOME=self.home, XDG_RUNTIME_DIR=runtime,
                         XDG_CONFIG_HOME=os.path.join(self.home, "config"),
-                        XDG_DATA_HOME=os.path.join(self.home, "data"), NO_AT_BRIDGE="1", GDK_BACKEND="x11")
+                        XDG_DATA_HOME=os.path.join(self.home, "data"),
+                        XDG_CACHE_HOME=os.path.join(self.home, "cache"), NO_AT_BRIDGE="1", GDK_BACKEND="x11")
 
     def tearDown(self):
         shutil.rmtree(self.home, ignore_errors=True)
@@ -119,10 +120,13 @@ class DesktopTest(ProgramTestCase):
         return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True,
                               timeout=10).stdout
 
-    def main_window_geometry(self):
+    def main_window_id(self):
         ids = self.xdotool("search", "--onlyvisible", "--name", "^Quillory$").split()
         self.assertTrue(ids, "no visible window titled Quillory")
-        out = self.xdotool("getwindowgeometry", ids[-1])
+        return ids[-1]
+
+    def main_window_geometry(self):
+        out = self.xdotool("getwindowgeometry", self.main_window_id())
         pos = re.search(r"Position: (-?\d+),(-?\d+)", out)
         size = re.search(r"Geometry: (\d+)x(\d+)", out)
         return tuple(map(int, pos.groups())), tuple(map(int, size.groups()))
@@ -169,6 +173,48 @@ class DesktopTest(ProgramTestCase):
         pos, size = self.main_window_geometry()
         self.assertEqual(size, (900, 640))
         self.assertEqual(pos, (120, 90))
+
+    def test_a_placement_off_every_monitor_is_brought_onto_the_screen(self):
+        state_dir = os.path.join(self.env["XDG_CONFIG_HOME"], "app.quillory")
+        os.makedirs(state_dir)
+        lost = {"x": 3000, "y": 2000, "width": 900, "height": 640, "maximized": False,
+                "visible": True, "decorated": False, "fullscreen": False}
+        with open(os.path.join(state_dir, ".window-state.json"), "w") as f:
+            json.dump({"main": lost}, f)
+        app = self.launch()
+        app.wait_for(r"window-ready main")
+        time.sleep(0.5)
+        pos, size = self.main_window_geometry()
+        self.assertEqual(size, (900, 640))
+        self.assertEqual(pos, (1400 - 900, 1000 - 640))  # the nearest corner of the 1400x1000 screen
+
+    def test_the_window_matches_its_installed_desktop_entry(self):
+        prefix = os.path.join(self.home, "prefix")
+        subprocess.run(["cmake", "--install", os.path.dirname(QUILLORY), "--prefix", prefix],
+                       check=True, capture_output=True, timeout=120)
+        entry = os.path.join(prefix, "share", "applications", "app.quillory.desktop")
+        icon = os.path.join(prefix, "share", "icons", "hicolor", "scalable", "apps", "app.quillory.svg")
+        check = subprocess.run(["desktop-file-validate", entry], capture_output=True, text=True)
+        self.assertEqual((check.returncode, check.stdout + check.stderr), (0, ""))
+        with open(entry) as f:
+            keys = dict(line.strip().split("=", 1) for line in f if "=" in line and not line.startswith("#"))
+        self.assertEqual((keys["Icon"], keys["StartupWMClass"]), ("app.quillory", "app.quillory"))
+        with open(icon) as f:
+            self.assertIn("<svg", f.read())
+
+        self.env["XDG_DATA_DIRS"] = os.path.join(prefix, "share") + ":/usr/local/share:/usr/share"
+        app = self.launch()
+        app.wait_for(r"window-ready main")
+        window = self.main_window_id()
+
+        def prop(name):
+            return subprocess.run(["xprop", "-id", window, name], env=self.env, capture_output=True,
+                                  text=True, timeout=10).stdout
+        self.assertEqual(prop("WM_CLASS").strip(), 'WM_CLASS(STRING) = "app.quillory", "app.quillory"')
+        self.assertTrue(prop("_NET_WM_ICON").startswith("_NET_WM_ICON(CARDINAL) ="), "the window has no icon")
+        # The engine keeps what it may rebuild among the user's caches.
+        self.assertTrue(os.path.isdir(os.path.join(self.env["XDG_CACHE_HOME"], "app.quillory")))
+        self.assertFalse(os.path.exists(os.path.join(self.env["XDG_DATA_HOME"], "app.quillory", "webview", "cache")))
 
     def test_a_torn_session_is_kept_aside_and_the_window_still_boots(self):
         config = os.path.join(self.env["XDG_CONFIG_HOME"], "app.quillory")

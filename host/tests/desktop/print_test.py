@@ -142,6 +142,23 @@ class DrivenPageTest(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(self.folder)),
                          sorted(["5.5x8.5.pdf", "8.27x11.69.pdf", "page.ppm"]))
 
+    def test_overlapping_prints_of_one_window_take_turns_and_keep_the_page(self):
+        self.page.execute(FILL_PAGE, rgb(BAND), rgb(PAPER), MARKER)
+        self.page.execute("window.__qyStillHere = true;")
+        sizes = [(8.27, 11.69), (5.5, 8.5), (4.0, 6.0)]
+        paths = [os.path.join(self.folder, f"overlap-{i}.pdf") for i in range(len(sizes))]
+        replies = self.page.execute_async(PRINT_AT_ONCE, [{"path": p, "width": w, "height": h}
+                                                          for p, (w, h) in zip(paths, sizes)])
+        self.assertEqual(replies, [{"status": 200, "body": "null"}] * len(sizes))
+        for path, (width, height) in zip(paths, sizes):
+            for w, h in page_sizes(path):
+                self.assertAlmostEqual(w, width * 72, delta=0.5)
+                self.assertAlmostEqual(h, height * 72, delta=0.5)
+            text = subprocess.run(["pdftotext", path, "-"], capture_output=True, text=True, check=True).stdout
+            self.assertEqual(text.split(), MARKER.split())
+        # The web process lived through it: the page was never reloaded.
+        self.assertIs(self.page.execute("return window.__qyStillHere === true;"), True)
+
     def test_refuses_a_relative_path(self):
         reply = self.print_pdf("out.pdf", 8.27, 11.69)
         self.assertEqual(reply, {"status": 400, "body": "Refusing unsafe path: out.pdf"})
@@ -173,6 +190,16 @@ class DrivenPageTest(unittest.TestCase):
             self.assertEqual(f.read(), text)
         with open(blob, "rb") as f:
             self.assertEqual(f.read(), bytes(range(256)))
+
+
+# Asks for every print at once, as a user pressing export twice would.
+PRINT_AT_ONCE = """
+const [prints, done] = arguments;
+Promise.all(prints.map((p) => fetch('/__ipc/print_pdf', {method: 'POST',
+    headers: {'Content-Type': 'application/json'}, body: JSON.stringify(p)})
+  .then(async (r) => ({status: r.status, body: await r.text()}))))
+  .then(done, (e) => done({error: String(e)}));
+"""
 
 
 # Writes a text and bytes as the host bridge does (a frame: u32 length, JSON

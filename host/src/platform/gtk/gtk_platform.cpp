@@ -2,6 +2,7 @@
 
 #include <gdk/gdkx.h>
 
+#include "platform/gtk/app_identity.h"
 #include "platform/gtk/gobject_ptr.h"
 #include "platform/gtk/host_window.h"
 #include "platform/gtk/trace.h"
@@ -22,13 +23,15 @@ void on_asset_scheme(WebKitURISchemeRequest* request, gpointer platform) {
 
 }  // namespace
 
-GtkPlatform::GtkPlatform(const std::string& config_folder, const std::string& data_folder)
+GtkPlatform::GtkPlatform(const std::string& config_folder, const std::string& data_folder,
+                         const std::string& cache_folder)
     : window_states_(config_folder + "/" + WindowStateStore::kFileName) {
   std::string web_data = data_folder + "/webview";
+  std::string web_cache = cache_folder + "/webview";
   GObjectPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
-      "base-data-directory", web_data.c_str(), "base-cache-directory",
-      (web_data + "/cache").c_str(), nullptr));
+      "base-data-directory", web_data.c_str(), "base-cache-directory", web_cache.c_str(), nullptr));
   context_ = webkit_web_context_new_with_website_data_manager(data.get());
+  set_window_identity();
   webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);

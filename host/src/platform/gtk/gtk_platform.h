@@ -20,7 +20,8 @@ class HostWindow;
 // the page and asset schemes, dialogs and the system's handlers.
 class GtkPlatform final : public Platform, public EventSink {
  public:
-  GtkPlatform(const std::string& config_folder, const std::string& data_folder);
+  GtkPlatform(const std::string& config_folder, const std::string& data_folder,
+              const std::string& cache_folder);
   ~GtkPlatform() override;
 
   // Commands arrive through the page scheme once this is set.

@@ -1,6 +1,7 @@
 #include "platform/gtk/host_window.h"
 
 #include <cstdlib>
+#include <vector>
 
 #include "platform/gtk/gobject_ptr.h"
 #include "platform/gtk/gtk_platform.h"
@@ -22,6 +23,18 @@ constexpr const char* kPageOrigin = "quillory://app/";
 
 bool is_own_page(const char* uri) {
   return uri != nullptr && g_str_has_prefix(uri, kPageOrigin);
+}
+
+// The work areas of the monitors connected now.
+std::vector<ScreenArea> work_areas(GtkWidget* window) {
+  std::vector<ScreenArea> areas;
+  GdkDisplay* display = gtk_widget_get_display(window);
+  for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+    GdkRectangle r{};
+    gdk_monitor_get_workarea(gdk_display_get_monitor(display, i), &r);
+    areas.push_back({r.x, r.y, r.width, r.height});
+  }
+  return areas;
 }
 
 }  // namespace
@@ -87,15 +100,17 @@ HostWindow::~HostWindow() {
 }
 
 void HostWindow::restore_state() {
-  auto saved = platform_.window_states().get(label_);
-  if (!saved) return;
-  gtk_window_resize(GTK_WINDOW(window_), std::max(saved->width, kMinWidth),
-                    std::max(saved->height, kMinHeight));
-  gtk_window_move(GTK_WINDOW(window_), saved->x, saved->y);
-  gtk_window_set_decorated(GTK_WINDOW(window_), saved->decorated);
-  normal_ = *saved;
-  if (saved->maximized) gtk_window_maximize(GTK_WINDOW(window_));
-  if (saved->fullscreen) gtk_window_fullscreen(GTK_WINDOW(window_));
+  auto stored = platform_.window_states().get(label_);
+  if (!stored) return;
+  // A monitor may have gone since: the window must not open out of reach.
+  const WindowState saved = fit_to_work_areas(*stored, work_areas(window_));
+  gtk_window_resize(GTK_WINDOW(window_), std::max(saved.width, kMinWidth),
+                    std::max(saved.height, kMinHeight));
+  gtk_window_move(GTK_WINDOW(window_), saved.x, saved.y);
+  gtk_window_set_decorated(GTK_WINDOW(window_), saved.decorated);
+  normal_ = saved;
+  if (saved.maximized) gtk_window_maximize(GTK_WINDOW(window_));
+  if (saved.fullscreen) gtk_window_fullscreen(GTK_WINDOW(window_));
 }
 
 void HostWindow::reveal() {

@@ -11,6 +11,7 @@
 #include "app/launch_path.h"
 #include "app/single_instance.h"
 #include "commands/command_table.h"
+#include "platform/gtk/app_identity.h"
 #include "platform/gtk/gtk_platform.h"
 
 namespace quillory {
@@ -44,6 +45,7 @@ int run(int argc, char** argv) {
 
   // Global pointer positions and window placement need X11 (XWayland on Wayland).
   gdk_set_allowed_backends("x11");
+  set_application_identity();
   if (!gtk_init_check(&argc, &argv)) {
     std::fprintf(stderr, "quillory: cannot open the display\n");
     return 1;
@@ -53,7 +55,7 @@ int run(int argc, char** argv) {
   ThreadPool file_worker(1);
   ThreadPool pool(kPoolThreads);
   Folders folders = Folders::from_environment();
-  GtkPlatform platform(folders.config, folders.data);
+  GtkPlatform platform(folders.config, folders.data, folders.cache);
   if (!args.empty() && std::find(args.begin() + 1, args.end(), "--automation") != args.end()) {
     platform.enable_automation();
   }

@@ -8,11 +8,12 @@
 
 #include <libsoup/soup.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/host.h"
@@ -51,42 +52,143 @@ void respond(SoupServerMessage* msg, const WebResponse& r) {
                                    reinterpret_cast<const char*>(r.body.data()), r.body.size());
 }
 
-std::string request_body(SoupServerMessage* msg) {
-  SoupMessageBody* body = soup_server_message_get_request_body(msg);
-  GBytes* bytes = soup_message_body_flatten(body);
+// The body of a request, gathered here as it arrives rather than by the
+// server, so that no more than the cap is ever held.
+struct Body {
+  std::string bytes;
+  bool too_large = false;
+};
+
+constexpr const char* kBodyKey = "quillory-body";
+
+Body* body_of(SoupServerMessage* msg) {
+  return static_cast<Body*>(g_object_get_data(G_OBJECT(msg), kBodyKey));
+}
+
+void on_chunk(SoupServerMessage* msg, GBytes* chunk, gpointer data) {
+  auto* s = static_cast<Server*>(data);
+  Body* body = body_of(msg);
+  if (body == nullptr || body->too_large) return;
   gsize size = 0;
-  const char* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-  std::string out(data != nullptr ? data : "", size);
-  g_bytes_unref(bytes);
-  return out;
+  const char* bytes = static_cast<const char*>(g_bytes_get_data(chunk, &size));
+  if (body->bytes.size() + size > s->max_body) {
+    body->too_large = true;
+    std::string().swap(body->bytes);
+    return;
+  }
+  body->bytes.append(bytes, size);
 }
 
-// Refuses oversized bodies before they are read.
-void early_check(SoupServer*, SoupServerMessage* msg, const char*, GHashTable*, gpointer data) {
-  auto* s = static_cast<Server*>(data);
-  goffset length = soup_message_headers_get_content_length(soup_server_message_get_request_headers(msg));
-  if (length > static_cast<goffset>(s->max_body)) {
-    respond(msg, WebResponse::text(413, "The request is too large."));
+// After an early refusal: what the client still sends is read and dropped
+// for a short while, so that closing does not reset the connection before
+// the client has read the answer.
+struct Drain {
+  static constexpr std::size_t kMaxBytes = 1 << 20;
+  static constexpr guint kMaxMs = 2000;
+
+  GIOStream* stream;
+  GCancellable* cancel = g_cancellable_new();
+  std::size_t left = kMaxBytes;
+  char buffer[16384];
+
+  explicit Drain(GIOStream* s) : stream(s) {
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, kMaxMs,
+        [](gpointer c) {
+          g_cancellable_cancel(static_cast<GCancellable*>(c));
+          return gboolean(G_SOURCE_REMOVE);
+        },
+        g_object_ref(cancel), g_object_unref);
+    next();
   }
+  ~Drain() {
+    g_cancellable_cancel(cancel);
+    g_io_stream_close(stream, nullptr, nullptr);
+    g_object_unref(stream);
+    g_object_unref(cancel);
+  }
+  void next() {
+    g_input_stream_read_async(g_io_stream_get_input_stream(stream), buffer, sizeof buffer,
+                              G_PRIORITY_DEFAULT, cancel, on_read, this);
+  }
+  static void on_read(GObject* in, GAsyncResult* result, gpointer data) {
+    auto* d = static_cast<Drain*>(data);
+    gssize n = g_input_stream_read_finish(G_INPUT_STREAM(in), result, nullptr);
+    if (n > 0 && static_cast<std::size_t>(n) < d->left) {
+      d->left -= static_cast<std::size_t>(n);
+      return d->next();
+    }
+    delete d;
+  }
+};
+
+// Answers before the body is read: the server itself would read a whole
+// body, however long, before sending any answer. The connection is taken
+// over, answered and closed.
+void refuse_early(SoupServerMessage* msg, guint status, const std::string& text) {
+  std::string reply = "HTTP/1.1 " + std::to_string(status) + " " + soup_status_get_phrase(status) +
+                      "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
+                      std::to_string(text.size()) + "\r\nConnection: close\r\n\r\n" + text;
+  GIOStream* stream = soup_server_message_steal_connection(msg);  // msg is gone now
+  if (stream == nullptr) return;
+  g_output_stream_write_all(g_io_stream_get_output_stream(stream), reply.data(), reply.size(),
+                            nullptr, nullptr, nullptr);
+  if (G_IS_SOCKET_CONNECTION(stream)) {
+    g_socket_shutdown(g_socket_connection_get_socket(G_SOCKET_CONNECTION(stream)), FALSE, TRUE,
+                      nullptr);
+  }
+  new Drain(stream);
 }
 
-void handle(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable* query, gpointer data) {
+bool is_page(const char* path) { return !g_str_has_prefix(path, "/__"); }
+
+std::optional<std::string> token_of(SoupServerMessage* msg) {
+  const char* token = soup_message_headers_get_one(soup_server_message_get_request_headers(msg),
+                                                   "X-Quillory-Token");
+  if (token != nullptr) return token;
+  GUri* uri = soup_server_message_get_uri(msg);
+  const char* query = uri != nullptr ? g_uri_get_query(uri) : nullptr;
+  if (query == nullptr) return std::nullopt;
+  GHashTable* form = soup_form_decode(query);
+  const char* value = static_cast<const char*>(g_hash_table_lookup(form, "token"));
+  std::optional<std::string> found =
+      value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+  g_hash_table_unref(form);
+  return found;
+}
+
+// Runs once the headers are in, before any of the body is read: the origin,
+// the token and an announced size decide whether the body is read at all.
+void early_check(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*,
+                 gpointer data) {
   auto* s = static_cast<Server*>(data);
-  if (soup_server_message_get_status(msg) == 413) return;
-  if (soup_server_message_get_request_body(msg)->length > static_cast<goffset>(s->max_body)) {
-    return respond(msg, WebResponse::text(413, "The request is too large."));
-  }
   SoupMessageHeaders* in = soup_server_message_get_request_headers(msg);
   const char* origin = soup_message_headers_get_one(in, "Origin");
   if (origin != nullptr && s->origin != origin) {
-    return respond(msg, WebResponse::text(403, "Requests from other origins are refused."));
+    return refuse_early(msg, 403, "Requests from other origins are refused.");
   }
-  bool is_page = !g_str_has_prefix(path, "/__");
-  if (is_page) return respond(msg, serve_page(AssetTable::embedded(), path));
+  if (!is_page(path)) {
+    auto token = token_of(msg);
+    if (!same_text(s->token, token ? token->c_str() : nullptr)) {
+      return refuse_early(msg, 403, "Missing or wrong token.");
+    }
+  }
+  if (soup_message_headers_get_content_length(in) > static_cast<goffset>(s->max_body)) {
+    return refuse_early(msg, 413, "The request is too large.");
+  }
+  soup_message_body_set_accumulate(soup_server_message_get_request_body(msg), FALSE);
+  g_object_set_data_full(G_OBJECT(msg), kBodyKey, new Body,
+                         [](gpointer b) { delete static_cast<Body*>(b); });
+  g_signal_connect(msg, "got-chunk", G_CALLBACK(on_chunk), s);
+}
 
-  const char* token = soup_message_headers_get_one(in, "X-Quillory-Token");
-  if (token == nullptr && query != nullptr) token = static_cast<const char*>(g_hash_table_lookup(query, "token"));
-  if (!same_text(s->token, token)) return respond(msg, WebResponse::text(403, "Missing or wrong token."));
+void handle(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, gpointer data) {
+  auto* s = static_cast<Server*>(data);
+  Body* body = body_of(msg);
+  if (body == nullptr) return respond(msg, WebResponse::text(500, "The request was not checked."));
+  if (body->too_large) return respond(msg, WebResponse::text(413, "The request is too large."));
+  SoupMessageHeaders* in = soup_server_message_get_request_headers(msg);
+  if (is_page(path)) return respond(msg, serve_page(AssetTable::embedded(), path));
 
   if (g_str_has_prefix(path, "/__asset/")) {
     auto decoded = percent_decode(path + std::strlen("/__asset/"));
@@ -105,8 +207,8 @@ void handle(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable* q
     g_object_ref(msg);
     const char* type = soup_message_headers_get_content_type(in, nullptr);
     bool framed = type != nullptr && std::strcmp(type, kFrameContentType) == 0;
-    s->dispatcher->dispatch(path + std::strlen("/__ipc/"), Request{request_body(msg), framed}, Call{window},
-                            [msg](Reply reply) {
+    s->dispatcher->dispatch(path + std::strlen("/__ipc/"), Request{std::move(body->bytes), framed},
+                            Call{window}, [msg](Reply reply) {
                               respond(msg, reply_response(std::move(reply)));
                               soup_server_message_unpause(msg);
                               g_object_unref(msg);
@@ -114,21 +216,22 @@ void handle(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable* q
     return;
   }
 
-  Json body = Json::parse(request_body(msg), nullptr, false);
-  if (std::strcmp(path, "/__test/emit") == 0 && body.is_object() && body["event"].is_string()) {
+  Json json = Json::parse(body->bytes, nullptr, false);
+  if (std::strcmp(path, "/__test/emit") == 0 && json.is_object() && json["event"].is_string()) {
     std::optional<std::string> target;
-    if (body.contains("target") && body["target"].is_string()) target = body["target"].get<std::string>();
-    s->host->events.emit(body["event"].get<std::string>(), body.value("payload", Json()), target,
-                         body.value("keep", false));
+    if (json.contains("target") && json["target"].is_string())
+      target = json["target"].get<std::string>();
+    s->host->events.emit(json["event"].get<std::string>(), json.value("payload", Json()), target,
+                         json.value("keep", false));
     return respond(msg, reply_response(Reply::value(nullptr)));
   }
-  if (std::strcmp(path, "/__test/second-launch") == 0 && body.is_object()) {
-    Handover h{body.value("cwd", std::string()), body.value("argv", std::vector<std::string>{})};
+  if (std::strcmp(path, "/__test/second-launch") == 0 && json.is_object()) {
+    Handover h{json.value("cwd", std::string()), json.value("argv", std::vector<std::string>{})};
     handle_second_launch(*s->host, h);
     return respond(msg, reply_response(Reply::value(nullptr)));
   }
-  if (std::strcmp(path, "/__test/dialog-answers") == 0 && body.is_array()) {
-    s->platform->queue_dialog_answers(body);
+  if (std::strcmp(path, "/__test/dialog-answers") == 0 && json.is_array()) {
+    s->platform->queue_dialog_answers(json);
     return respond(msg, reply_response(Reply::value(nullptr)));
   }
   if (std::strcmp(path, "/__test/ready") == 0) {
@@ -171,7 +274,7 @@ int serve_main(int argc, char** argv) {
   HeadlessPlatform platform;
   EventHub events(platform);
   platform.attach(events);
-  Host host{Folders{config, data}, {}, platform, events};
+  Host host{Folders{config, data, ""}, {}, platform, events};
   host.states.launch_path.with([&](auto& v) { v = launch_path(launch, current_directory()); });
 
   MainLoopExecutor main_loop;
