@@ -25,7 +25,8 @@ import { overflowFades } from "./overflowFades";
 import { previewClicks, type LinkOpeners } from "./previewClicks";
 import { focusLine, selectedTextMarks } from "./selectionMarks";
 import { selectionStatsTracker } from "./selectionStats";
-import { blockArrowKeys, typingKeys } from "./typingKeys";
+import { switchablePreview } from "./previewGuard";
+import { blockArrowKeys, plainTypingKeys, typingKeys } from "./typingKeys";
 
 export interface EditorOptions {
   readonly tabId: string;
@@ -62,8 +63,14 @@ export function editorExtensions(
     markdownSupport(),
     raw
       ? EditorView.editorAttributes.of({ class: "qy-raw" })
-      : [horizontalRules(), livePreview()],
-    Prec.highest(keymap.of([...(raw ? [] : ruleKeys), ...typingKeys])),
+      : switchablePreview([horizontalRules(), livePreview()]),
+    // Text tabs keep plain Enter: no list, quote or fence continuation.
+    Prec.highest(
+      keymap.of([
+        ...(raw ? [] : ruleKeys),
+        ...(options.markdown ? typingKeys : plainTypingKeys),
+      ]),
+    ),
     keymap.of(blockArrowKeys),
     autoPairs({
       autoQuotes: settings.autoQuotes,
@@ -74,7 +81,10 @@ export function editorExtensions(
     }),
     indentUnit.of(" ".repeat(Math.max(1, settings.indentation))),
     Prec.high(
-      keymap.of([...formattingKeys(options.pickImage), ...markdownKeymap]),
+      keymap.of([
+        ...formattingKeys(options.pickImage),
+        ...(options.markdown ? markdownKeymap : []),
+      ]),
     ),
     keymap.of([...defaultKeymap, ...historyKeymap, indentWithTab]),
     editorTheme,
