@@ -40,8 +40,12 @@ class HeadlessPlatform final : public Platform, public EventSink {
   void confirm(const std::string&, const ConfirmRequest&, Answer done) override;
   void open_dialog(const std::string&, const OpenRequest&, Answer done) override;
   void save_dialog(const std::string&, const SaveRequest&, Answer done) override;
-  void open_path(const std::string& path) override { opened_.push_back({{"kind", "path"}, {"target", path}}); }
-  void open_url(const std::string& url) override { opened_.push_back({{"kind", "url"}, {"target", url}}); }
+  void open_path(const std::string& path) override {
+    opened_.push_back({{"kind", "path"}, {"target", path}});
+  }
+  void open_url(const std::string& url) override {
+    opened_.push_back({{"kind", "url"}, {"target", url}});
+  }
   void reveal_path(const std::string&) override {}
   void print_to_pdf(const std::string& window, const PdfPrint& print, Answer done) override;
 
