@@ -33,14 +33,17 @@ export function guardedDispatch(
   transactions: readonly Transaction[],
   view: EditorView,
 ): void {
+  const start = view.state;
+  // Transactions that do not follow the view's state are a caller's fault: no recovery.
+  if (transactions[0]?.startState !== start) return view.update(transactions);
   try {
     view.update(transactions);
     return;
   } catch (error) {
-    const start = transactions[0]?.startState ?? view.state;
     const preview = previewSwitch.get(start);
-    if (preview === undefined || preview === null) throw error;
-    if (Array.isArray(preview) && preview.length === 0) throw error;
+    // Nothing to switch off: the fault is not the preview's.
+    if (!preview || (Array.isArray(preview) && preview.length === 0))
+      throw error;
     console.error(
       "livePreview: applying decorations failed, rendering plain",
       error,

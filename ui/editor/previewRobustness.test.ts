@@ -37,6 +37,7 @@ const CONTEXTS = [
   (f: string) => `a ${f} b`,
   (f: string) => `- ${f}`,
   (f: string) => `> ${f}\n> end`,
+  (f: string) => ` \t${f} \n`,
 ];
 
 /** A construct with `gap` in gap `at` only, and with `gap` in every gap. */
