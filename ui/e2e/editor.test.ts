@@ -392,9 +392,13 @@ describe("the Markdown editor", { timeout: 240_000 }, () => {
   it("lines task boxes up, strikes only the task text, draws a bar per quote level and leaves room above the first line", async () => {
     const { page } = await openNote(
       "looks.md",
-      "- [ ] open task\n- [x] done task\n\n> outer\n> > inner\n> > > deepest\n\nend",
+      "Notes\n\n- [ ] open task\n- [x] done task\n\n> outer\n> > inner\n> > > deepest\n\n" +
+        "filler\n\n".repeat(80) +
+        "end",
     );
+    // Back at the top from the end, the first line shows its margin again.
     await page.keyboard.press("Control+End");
+    await page.keyboard.press("Control+Home");
     await page.locator(".cm-task-box").nth(1).waitFor();
     const looks = await page.evaluate(() => {
       const top = (el: Element) => el.getBoundingClientRect().top;

@@ -16,7 +16,7 @@ import {
 } from "@codemirror/view";
 import type { Settings } from "../settings/defaults";
 import { autoPairs } from "./autoPairs";
-import { editorTheme } from "./editorTheme";
+import { editorTheme, firstLineScroll } from "./editorTheme";
 import { formattingKeys, type ImagePicker } from "./formattingKeys";
 import { horizontalRules, ruleKeys } from "./horizontalRules";
 import { livePreview } from "./livePreview";
@@ -88,6 +88,7 @@ export function editorExtensions(
     ),
     keymap.of([...defaultKeymap, ...historyKeymap, indentWithTab]),
     editorTheme,
+    firstLineScroll,
     overflowFades(),
     EditorView.contentAttributes.of({
       spellcheck: String(settings.spellcheck),
