@@ -90,11 +90,7 @@ const cases: [string, StateCommand, string][] = [
     clearFormat,
     "«```\n**x** <u>y</u>\n```\nz»",
   ],
-  [
-    "«\\<u>y</u> `<u>c</u>` <u>a</u>»",
-    clearFormat,
-    "«\\<u>y</u> <u>c</u> a»",
-  ],
+  ["«\\<u>y</u> `<u>c</u>` <u>a</u>»", clearFormat, "«\\<u>y</u> <u>c</u> a»"],
   ["«example.com/a»", insertLink, "[|](https://example.com/a)"],
   ["«some text»", insertLink, "[some text](|)"],
   ["|", insertLink, "[|]()"],
