@@ -107,10 +107,13 @@ describe("the Markdown editor", { timeout: 240_000 }, () => {
     );
   }
 
-  /** Faults of the page itself: an error that reached the window, or the app gone. */
+  /** Faults of the page: errors that reached the window or were logged. */
   function watchFaults(page: Page): string[] {
     const faults: string[] = [];
     page.on("pageerror", (error) => faults.push(error.message));
+    page.on("console", (message) => {
+      if (message.type() === "error") faults.push(message.text());
+    });
     return faults;
   }
 
@@ -253,9 +256,9 @@ describe("the Markdown editor", { timeout: 240_000 }, () => {
 
   it("opens notes whose link target is wrapped onto its own line, with the caret anywhere", async () => {
     const cases: [string, string, string][] = [
-      ["wrapped-a.md", "[link](\nhttps://a.com\n)\n\nend", "link"],
-      ["wrapped-b.md", "[](\nhttps://b.com)\n\nend", "https://b.com"],
-      ["wrapped-c.md", "[x](https://c.com\n)\n\nend", "x"],
+      ["wrapped-a.md", "See [link](\nhttps://a.com\n)\n\nend", "link"],
+      ["wrapped-b.md", "See [](\nhttps://b.com)\n\nend", "https://b.com"],
+      ["wrapped-c.md", "See [x](https://c.com\n)\n\nend", "x"],
     ];
     for (const [name, text, shown] of cases) {
       const { page, file } = await openNote(name, text);
