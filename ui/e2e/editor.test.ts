@@ -6,7 +6,15 @@
  * odd notes load and save back unchanged.
  */
 import assert from "node:assert/strict";
-import { mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
+import {
+  mkdir,
+  mkdtemp,
+  readFile,
+  rm,
+  stat,
+  utimes,
+  writeFile,
+} from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, it } from "node:test";
@@ -83,6 +91,31 @@ describe("the Markdown editor", { timeout: 240_000 }, () => {
   }
 
   const lineTexts = (page: Page) => page.locator(".cm-line").allTextContents();
+
+  /** What the host handed to the system opener since the last call. */
+  function takeOpened(page: Page): Promise<{ kind: string; target: string }[]> {
+    return page.evaluate(
+      async (token) =>
+        (
+          await fetch("/__test/opened", {
+            method: "POST",
+            headers: { "X-Quillory-Token": token },
+            body: "{}",
+          })
+        ).json(),
+      server.token,
+    );
+  }
+
+  /** Faults of the page: errors that reached the window or were logged. */
+  function watchFaults(page: Page): string[] {
+    const faults: string[] = [];
+    page.on("pageerror", (error) => faults.push(error.message));
+    page.on("console", (message) => {
+      if (message.type() === "error") faults.push(message.text());
+    });
+    return faults;
+  }
 
   it("writes what is typed, with pairs, lists and rules, into the tab's text", async () => {
     const { page, file } = await openNote("typed.md", "");
@@ -218,6 +251,199 @@ describe("the Markdown editor", { timeout: 240_000 }, () => {
     assert.equal(await page.locator(".cm-editor.qy-raw").count(), 1);
     await page.keyboard.type("www.example.com x\n[] z");
     await savedAs(page, file, "www.example.com x\n[] z");
+    await page.close();
+  });
+
+  it("opens notes whose link target is wrapped onto its own line, with the caret anywhere", async () => {
+    const cases: [string, string, string][] = [
+      ["wrapped-a.md", "See [link](\nhttps://a.com\n)\n\nend", "link"],
+      ["wrapped-b.md", "See [](\nhttps://b.com)\n\nend", "https://b.com"],
+      ["wrapped-c.md", "See [x](https://c.com\n)\n\nend", "x"],
+    ];
+    for (const [name, text, shown] of cases) {
+      const { page, file } = await openNote(name, text);
+      const faults = watchFaults(page);
+      await page.keyboard.press("Control+End");
+      await page.locator(".cm-link", { hasText: shown }).first().waitFor();
+      await page.keyboard.press("Control+Home");
+      for (let step = 0; step < text.length; step += 1)
+        await page.keyboard.press("ArrowRight");
+      await page.keyboard.type("!");
+      await savedAs(page, file, text + "!");
+      assert.equal(await page.locator(".qy-editor-notice").count(), 0, name);
+      assert.deepEqual(faults, [], name);
+      await page.close();
+    }
+  });
+
+  it("keeps a fault in one tab's editor inside that tab", async () => {
+    const { page, file } = await openNote("good.md", "good");
+    // The next editor built while faulty.md is the active tab fails as it is constructed.
+    await page.evaluate(() => {
+      const Original = window.MutationObserver;
+      let injected = false;
+      window.MutationObserver = class extends Original {
+        constructor(callback: MutationCallback) {
+          const tab = document.querySelector(".qy-tab.active");
+          if (!injected && tab?.textContent?.includes("faulty.md")) {
+            injected = true;
+            throw new Error("injected editor fault");
+          }
+          super(callback);
+        }
+      };
+    });
+    const faulty = path.join(dir, "faulty.md");
+    await writeFile(faulty, "# faulty\n");
+    await emitOpenFile(page, faulty);
+    const notice = page.locator(".qy-editor-notice");
+    await notice.waitFor();
+    assert.match(
+      (await notice.textContent()) ?? "",
+      /could not be shown with its preview/,
+    );
+    // The faulty note is still editable, as plain source.
+    await page.locator(".cm-editor.qy-raw").waitFor();
+    await page.keyboard.press("Control+End");
+    await page.keyboard.type("more");
+    await savedAs(page, faulty, "# faulty\nmore");
+    // The other tab works as before.
+    await page.locator(".qy-tab", { hasText: "good.md" }).click();
+    await page.locator(".qy-tab.active", { hasText: "good.md" }).waitFor();
+    assert.equal(await notice.count(), 0);
+    await page.keyboard.press("Control+End");
+    await page.keyboard.type("!");
+    await savedAs(page, file, "good!");
+    assert.equal(await page.locator(".qy-app").count(), 1);
+    await page.close();
+  });
+
+  it("keeps a note's byte-order mark, untouched and edited", async () => {
+    const bytes = Buffer.concat([
+      Buffer.from([0xef, 0xbb, 0xbf]),
+      Buffer.from("# Title\n\ntext\n"),
+    ]);
+    const { page, file } = await openNote("bom.md", bytes);
+    const old = new Date(Date.now() - 60_000);
+    await utimes(file, old, old);
+    await page.keyboard.press("Control+s");
+    for (
+      let attempt = 0;
+      attempt < 100 && (await stat(file)).mtimeMs === old.getTime();
+      attempt += 1
+    )
+      await page.waitForTimeout(50);
+    assert.notEqual((await stat(file)).mtimeMs, old.getTime());
+    assert.deepEqual(await readFile(file), bytes);
+    await page.keyboard.press("Control+End");
+    await page.keyboard.type("!");
+    await savedAs(page, file, "\ufeff# Title\n\ntext\n!");
+    await page.close();
+  });
+
+  it("types plainly in text tabs: only brackets and quotes pair, Enter continues nothing", async () => {
+    const { page, file } = await openNote("typing.txt", "");
+    const table: [string, string][] = [
+      ["* b", "* b"],
+      ["costs $5 today", "costs $5 today"],
+      ["snake_case `x` ~y", "snake_case `x` ~y"],
+      ["- a\nb", "- a\nb"],
+      ["> q\nr", "> q\nr"],
+      ["1. one\ntwo", "1. one\ntwo"],
+      ['say "hi', 'say "hi"'],
+      ["f(x", "f(x)"],
+    ];
+    for (const [typed, expected] of table) {
+      await page.keyboard.press("Control+a");
+      await page.keyboard.press("Delete");
+      await page.keyboard.type(typed);
+      assert.equal((await lineTexts(page)).join("\n"), expected, typed);
+    }
+    await savedAs(page, file, "f(x)");
+    await page.close();
+  });
+
+  it("opens note links as tabs and hands only web addresses to the opener", async () => {
+    await mkdir(path.join(dir, "sub"), { recursive: true });
+    await writeFile(path.join(dir, "sub", "a.mdown"), "sub note");
+    await writeFile(path.join(dir, "x.md"), "x");
+    const { page } = await openNote(
+      "targets.md",
+      "[pdf](./a.pdf) [abs](/abs/x.md) [share](//evil.example)\n\n" +
+        "[web](example.io/path) [note](sub/a.mdown)\n\nend",
+    );
+    await page.keyboard.press("Control+End");
+    const tabs = await page.locator(".qy-tab").count();
+    const table: [string, { kind: string; target: string }[]][] = [
+      ["pdf", []],
+      ["abs", []],
+      ["share", []],
+      ["web", [{ kind: "url", target: "https://example.io/path" }]],
+    ];
+    for (const [label, expected] of table) {
+      await page.locator(".cm-link", { hasText: label }).click();
+      await page.waitForTimeout(200);
+      assert.deepEqual(await takeOpened(page), expected, label);
+      assert.equal(await page.locator(".qy-tab").count(), tabs, label);
+    }
+    await page.locator(".cm-link", { hasText: "note" }).click();
+    await page.locator(".qy-tab.active", { hasText: "a.mdown" }).waitFor();
+    assert.deepEqual(await takeOpened(page), []);
+    await page.close();
+  });
+
+  it("lines task boxes up, strikes only the task text, draws a bar per quote level and leaves room above the first line", async () => {
+    const { page } = await openNote(
+      "looks.md",
+      "Notes\n\n- [ ] open task\n- [x] done task\n\n> outer\n> > inner\n> > > deepest\n\n" +
+        "filler\n\n".repeat(80) +
+        "end",
+    );
+    // Back at the top from the end, the first line shows its margin again.
+    await page.keyboard.press("Control+End");
+    await page.keyboard.press("Control+Home");
+    await page.locator(".cm-task-box").nth(1).waitFor();
+    const looks = await page.evaluate(() => {
+      const top = (el: Element) => el.getBoundingClientRect().top;
+      const boxes = [...document.querySelectorAll(".cm-task-box")].map(
+        (box) => top(box) - top(box.closest(".cm-line")!),
+      );
+      const done = document.querySelector(".cm-task-done .cm-task-text")!;
+      const doneBox = document.querySelector(".cm-task-done .cm-task-box")!;
+      const quotes = [...document.querySelectorAll(".cm-quote")].map((line) => {
+        const style = getComputedStyle(line);
+        return [style.paddingLeft, style.backgroundSize];
+      });
+      const firstLine = document.querySelector(".cm-line")!;
+      const strip = document.querySelector(".qy-tabbar")!;
+      return {
+        boxes,
+        doneText: done.textContent,
+        gap:
+          done.getBoundingClientRect().left -
+          doneBox.getBoundingClientRect().right,
+        quotes,
+        room: top(firstLine) - strip.getBoundingClientRect().bottom,
+      };
+    });
+    await page.screenshot({
+      path: path.join(
+        process.env.ARTIFACTS ?? path.join(dir, "artifacts"),
+        "editor-looks.png",
+      ),
+    });
+    assert.ok(
+      Math.abs(looks.boxes[0]! - looks.boxes[1]!) < 0.5,
+      `${looks.boxes}`,
+    );
+    assert.equal(looks.doneText, "done task");
+    assert.ok(looks.gap > 0 && looks.gap < 12, `gap ${looks.gap}`);
+    assert.deepEqual(looks.quotes, [
+      ["14px", "0px 100%"],
+      ["31px", "17px 100%"],
+      ["48px", "34px 100%"],
+    ]);
+    assert.ok(looks.room >= 24, `room ${looks.room}`);
     await page.close();
   });
 

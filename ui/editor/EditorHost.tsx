@@ -16,6 +16,7 @@ import { dropClosedEditors, keepEditor, takeEditor } from "./editorCache";
 import { editorStyleVariables } from "./editorTheme";
 import type { ImagePicker } from "./formattingKeys";
 import type { LinkOpeners } from "./previewClicks";
+import { guardedDispatch } from "./previewGuard";
 import { resetSelectionStats } from "./selectionStats";
 
 export interface EditorHostProps {
@@ -27,6 +28,8 @@ export interface EditorHostProps {
   readonly updateContent: (id: string, text: string) => void;
   readonly openers: Omit<LinkOpeners, "docPath">;
   readonly pickImage: ImagePicker;
+  /** Shows the note as plain source whatever its mode (after a fault). */
+  readonly plain?: boolean;
 }
 
 interface HostRefs {
@@ -69,7 +72,7 @@ export function EditorHost(props: EditorHostProps) {
   const emitted = useRef<string>(tab.content);
   const latest = useRef(props);
   latest.current = props;
-  const raw = tab.format === "txt" || tab.sourceMode;
+  const raw = tab.format === "txt" || tab.sourceMode || props.plain === true;
 
   useEffect(() => {
     const parent = hostRef.current;
@@ -95,10 +98,19 @@ export function EditorHost(props: EditorHostProps) {
     const content = current.tab.content;
     const cached = takeEditor(tab.id, epoch, raw, content);
     emitted.current = content;
-    const view = new EditorView({
-      parent,
-      state: cached?.state ?? createEditorState(content, options),
-    });
+    let view: EditorView;
+    try {
+      view = new EditorView({
+        parent,
+        state: cached?.state ?? createEditorState(content, options),
+        dispatchTransactions: guardedDispatch,
+      });
+    } catch (error) {
+      // The editor boundary around this host takes over; leave nothing half built.
+      if (hostsByTab.get(tabId) === refs) hostsByTab.delete(tabId);
+      parent.replaceChildren();
+      throw error;
+    }
     viewRef.current = view;
     resetSelectionStats(tab.id);
     if (cached) {

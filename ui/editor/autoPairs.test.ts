@@ -54,6 +54,16 @@ describe("typing with automatic pairs", () => {
       { ...ALL, markdown: false },
     ],
     ["|", "[ ", "[ |]", { ...ALL, markdown: false }],
+    // Text tabs: only brackets and quotes pair.
+    ["|", "* b", "* b|", { ...ALL, markdown: false }],
+    ["|", "costs $5 today", "costs $5 today|", { ...ALL, markdown: false }],
+    [
+      "|",
+      "snake_case `x` ~y",
+      "snake_case `x` ~y|",
+      { ...ALL, markdown: false },
+    ],
+    ["|", '"q', '"q|"', { ...ALL, markdown: false }],
   ] as [string, string, string, PairFlags][])(
     "%j typing %j",
     (doc, keys, expected, flags) => {

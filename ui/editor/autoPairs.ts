@@ -33,7 +33,7 @@ function pairTable(flags: PairFlags): Map<string, Pair> {
   const table = new Map<string, Pair>();
   const same = (c: string, wrap = c) =>
     table.set(c, { open: c, close: c, wrap });
-  if (flags.autoMarkdown) {
+  if (flags.autoMarkdown && flags.markdown) {
     for (const c of ["$", "`", "*", "_"]) same(c);
     same("~", "~~");
   }
@@ -145,6 +145,7 @@ export function pairInput(
     if (spec) return spec;
   }
   if (
+    flags.markdown &&
     text === "`" &&
     range.empty &&
     state.doc.sliceString(pos - 2, pos) === "``"

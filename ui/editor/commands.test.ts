@@ -85,6 +85,12 @@ const cases: [string, StateCommand, string][] = [
   ["---\nt: 1\n---\n|", frontMatter, "---\nt: 1\n---\n|"],
   ["«**b** *i* ~~s~~ `c` <u>u</u>»", clearFormat, "«b i s c u»"],
   ["«my_var_name \\*x\\* 2*3»", clearFormat, "«my_var_name \\*x\\* 2*3»"],
+  [
+    "«```\n**x** <u>y</u>\n```\n<U>z</U>»",
+    clearFormat,
+    "«```\n**x** <u>y</u>\n```\nz»",
+  ],
+  ["«\\<u>y</u> `<u>c</u>` <u>a</u>»", clearFormat, "«\\<u>y</u> <u>c</u> a»"],
   ["«example.com/a»", insertLink, "[|](https://example.com/a)"],
   ["«some text»", insertLink, "[some text](|)"],
   ["|", insertLink, "[|]()"],

@@ -16,7 +16,7 @@ import {
 } from "@codemirror/view";
 import type { Settings } from "../settings/defaults";
 import { autoPairs } from "./autoPairs";
-import { editorTheme } from "./editorTheme";
+import { editorTheme, firstLineScroll } from "./editorTheme";
 import { formattingKeys, type ImagePicker } from "./formattingKeys";
 import { horizontalRules, ruleKeys } from "./horizontalRules";
 import { livePreview } from "./livePreview";
@@ -25,7 +25,8 @@ import { overflowFades } from "./overflowFades";
 import { previewClicks, type LinkOpeners } from "./previewClicks";
 import { focusLine, selectedTextMarks } from "./selectionMarks";
 import { selectionStatsTracker } from "./selectionStats";
-import { blockArrowKeys, typingKeys } from "./typingKeys";
+import { switchablePreview } from "./previewGuard";
+import { blockArrowKeys, plainTypingKeys, typingKeys } from "./typingKeys";
 
 export interface EditorOptions {
   readonly tabId: string;
@@ -62,8 +63,14 @@ export function editorExtensions(
     markdownSupport(),
     raw
       ? EditorView.editorAttributes.of({ class: "qy-raw" })
-      : [horizontalRules(), livePreview()],
-    Prec.highest(keymap.of([...(raw ? [] : ruleKeys), ...typingKeys])),
+      : switchablePreview([horizontalRules(), livePreview()]),
+    // Text tabs keep plain Enter: no list, quote or fence continuation.
+    Prec.highest(
+      keymap.of([
+        ...(raw ? [] : ruleKeys),
+        ...(options.markdown ? typingKeys : plainTypingKeys),
+      ]),
+    ),
     keymap.of(blockArrowKeys),
     autoPairs({
       autoQuotes: settings.autoQuotes,
@@ -74,10 +81,14 @@ export function editorExtensions(
     }),
     indentUnit.of(" ".repeat(Math.max(1, settings.indentation))),
     Prec.high(
-      keymap.of([...formattingKeys(options.pickImage), ...markdownKeymap]),
+      keymap.of([
+        ...formattingKeys(options.pickImage),
+        ...(options.markdown ? markdownKeymap : []),
+      ]),
     ),
     keymap.of([...defaultKeymap, ...historyKeymap, indentWithTab]),
     editorTheme,
+    firstLineScroll,
     overflowFades(),
     EditorView.contentAttributes.of({
       spellcheck: String(settings.spellcheck),

@@ -25,6 +25,20 @@ export const editorTheme = EditorView.theme({
   ".cm-line": { padding: "0 16px" },
 });
 
+/**
+ * Bringing the first line into view scrolls to the very top, so that the
+ * content's top padding shows again above it (the default scrolling stops
+ * a few pixels above the line); not for a first line taller than the view.
+ */
+export const firstLineScroll = EditorView.scrollHandler.of((view, range) => {
+  if (view.state.doc.lineAt(range.head).number !== 1) return false;
+  const line = view.lineBlockAt(range.head);
+  if (line.bottom + view.documentPadding.top > view.scrollDOM.clientHeight)
+    return false;
+  view.scrollDOM.scrollTop = 0;
+  return true;
+});
+
 /** The style variables set from the settings; they act without rebuilding the editor. */
 export function editorStyleVariables(
   settings: Settings,

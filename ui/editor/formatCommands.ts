@@ -217,10 +217,21 @@ export const clearFormat: StateCommand = ({ state, dispatch }) => {
   const { from, to, empty } = state.selection.main;
   if (empty) return false;
   const removed: { from: number; to: number }[] = [];
+  // An open `<u>` tag waits for the next `</u>`; tags in code or escaped are no tags.
+  let openTag: { from: number; to: number } | null = null;
   syntaxTree(state).iterate({
     from,
     to,
     enter(node) {
+      if (node.name === "HTMLTag" && node.from >= from && node.to <= to) {
+        const tag = state.doc.sliceString(node.from, node.to).toLowerCase();
+        if (tag === "<u>") openTag = { from: node.from, to: node.to };
+        else if (tag === "</u>" && openTag) {
+          removed.push(openTag, { from: node.from, to: node.to });
+          openTag = null;
+        }
+        return;
+      }
       if (!CLEARED_MARKS.has(node.name)) return;
       const parent = node.node.parent;
       if (!parent || !CLEARED_NODES.has(parent.name)) return;
@@ -228,14 +239,6 @@ export const clearFormat: StateCommand = ({ state, dispatch }) => {
       removed.push({ from: node.from, to: node.to });
     },
   });
-  const text = state.doc.sliceString(from, to);
-  const underline = /<u>([\s\S]*?)<\/u>/gi;
-  for (let match = underline.exec(text); match; match = underline.exec(text)) {
-    const start = from + match.index;
-    removed.push({ from: start, to: start + 3 });
-    const end = start + match[0].length;
-    removed.push({ from: end - 4, to: end });
-  }
   if (removed.length === 0) return false;
   const changes = state.changes(removed);
   dispatch(

@@ -4,6 +4,7 @@ import {
   type StateCommand,
   type TransactionSpec,
 } from "@codemirror/state";
+import { imageTarget } from "../shell/host/imageTarget";
 
 /** Inserts `text` at the start of the main selection (keeping the selected text) with the caret at `caret` within it. */
 function insertAtStart(
@@ -44,16 +45,12 @@ export function table(rows = 3, columns = 2): StateCommand {
 }
 
 /**
- * An image reference that always parses: forward slashes, the target in angle
- * brackets when it holds spaces or parentheses, brackets in the alt text escaped.
+ * An image reference that always parses and reads back as `source`: the
+ * target in its Markdown form, brackets and backslashes in the alt text escaped.
  */
 export function imageMarkdown(source: string, alt = ""): string {
-  const path = source.replace(/\\/g, "/");
-  const target = /[\s()<>]/.test(path)
-    ? `<${path.replace(/[<>]/g, (c) => encodeURIComponent(c))}>`
-    : path;
   const text = alt.replace(/[\\[\]]/g, (c) => `\\${c}`);
-  return `![${text}](${target})`;
+  return `![${text}](${imageTarget(source)})`;
 }
 
 export function image(source: string, alt = ""): StateCommand {

@@ -26,6 +26,22 @@ describe("link targets", () => {
     ["C:/x.md", "C:\\n\\a.md", null],
     ["b.md", "C:\\n\\a.md", { kind: "document", path: "C:\\n\\b.md" }],
     ["other.md", null, null],
+    ["sub/a.mdown", "/n/a.md", { kind: "document", path: "/n/sub/a.mdown" }],
+    ["b.MKD", "/n/a.md", { kind: "document", path: "/n/b.MKD" }],
+    ["c.markdown", "/n/a.md", { kind: "document", path: "/n/c.markdown" }],
+    [
+      "example.io/path",
+      "/n/a.md",
+      { kind: "url", url: "https://example.io/path" },
+    ],
+    // Local targets that are not notes never reach the opener.
+    ["./a.pdf", "/n/a.md", null],
+    ["../b.png", "/n/a.md", null],
+    ["/etc/passwd", "/n/a.md", null],
+    ["//evil.example", "/n/a.md", null],
+    ["\\\\server\\x", "/n/a.md", null],
+    ["report.pdf", "/n/a.md", null],
+    ["notes", "/n/a.md", null],
   ])("%j from %j", (target, doc, expected) => {
     expect(linkAction(target, doc)).toEqual(expected);
   });

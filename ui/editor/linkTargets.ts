@@ -6,8 +6,33 @@ export type LinkAction =
   | { readonly kind: "url"; readonly url: string };
 
 const SCHEME = /^[a-z0-9+.-]+:/i;
-const NOTE = /^([^#]*\.(?:md|markdown|txt))(?:#.*)?$/i;
+const NOTE = /^([^#]*\.(?:md|markdown|mdown|mkd|txt))(?:#.*)?$/i;
 const OPENED_SCHEMES = new Set(["http:", "https:", "mailto:"]);
+// Paths on this machine or a share: never handed to the opener as web addresses.
+const LOCAL_PATH = /^(?:[a-z]:|[/\\]|\.\.?[/\\])/i;
+const HOST_NAME = /^(?:[a-z0-9-]+\.)+([a-z]{2,})(?::\d+)?(?:([/?#])[^\s]*)?$/i;
+// A bare file name such as "report.pdf" is a file beside the note, not a host.
+const FILE_EXTENSIONS = new Set([
+  "pdf",
+  "png",
+  "jpg",
+  "jpeg",
+  "gif",
+  "svg",
+  "webp",
+  "bmp",
+  "html",
+  "htm",
+  "doc",
+  "docx",
+  "xls",
+  "xlsx",
+  "ppt",
+  "pptx",
+  "rtf",
+  "csv",
+  "json",
+]);
 
 function decode(text: string): string {
   try {
@@ -46,6 +71,18 @@ export function resolveNotePath(
   return segments.join(separator);
 }
 
+/** A link target naming another note: no scheme, one of the note extensions. */
+export function isNoteTarget(target: string): boolean {
+  return !SCHEME.test(target) && NOTE.test(target);
+}
+
+/** Whether a target without a scheme reads as a web host, optionally with a path. */
+function looksLikeHost(target: string): boolean {
+  const host = HOST_NAME.exec(target);
+  if (!host?.[1]) return false;
+  return host[2] !== undefined || !FILE_EXTENSIONS.has(host[1].toLowerCase());
+}
+
 /** The action for a link target, or null when it must not be followed. */
 export function linkAction(
   target: string,
@@ -54,13 +91,15 @@ export function linkAction(
   if (target === "") return null;
   if (target.startsWith("#"))
     return { kind: "heading", slug: decode(target.slice(1)).toLowerCase() };
-  const note = NOTE.exec(target);
-  if (!SCHEME.test(target) && note?.[1] !== undefined) {
+  const scheme = SCHEME.exec(target)?.[0].toLowerCase();
+  if (scheme !== undefined)
+    return OPENED_SCHEMES.has(scheme) ? { kind: "url", url: target } : null;
+  const note = NOTE.exec(target)?.[1];
+  if (note !== undefined) {
     if (docPath === null) return null;
-    const path = resolveNotePath(decode(note[1]), docPath);
+    const path = resolveNotePath(decode(note), docPath);
     return path === null ? null : { kind: "document", path };
   }
-  const url = SCHEME.test(target) ? target : `https://${target}`;
-  const scheme = /^[a-z0-9+.-]+:/i.exec(url)?.[0].toLowerCase() ?? "";
-  return OPENED_SCHEMES.has(scheme) ? { kind: "url", url } : null;
+  if (LOCAL_PATH.test(target) || !looksLikeHost(target)) return null;
+  return { kind: "url", url: `https://${target}` };
 }

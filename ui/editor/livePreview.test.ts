@@ -110,6 +110,11 @@ describe("live preview", () => {
     ["[text](https://a.com)|", "{[}text{](}https://a.com{)}"],
     ['[text](https://a.com "t") x|', '[text](https://a.com "t") x'],
     ["[x](javascript:alert(1)) y|", "[x](javascript:alert(1)) y"],
+    // Hidden syntax keeps its line breaks: the view refuses to replace them.
+    ["[link](\nhttps://a.com\n) x|", "link\n\n x"],
+    ["[](\nhttps://b.com) x|", "\nhttps://b.com x"],
+    ["[x](https://c.com\n) y|", "x\n y"],
+    ["[n](sub/a.mdown) x|", "n x"],
     ["a <u>under</u> b|", "a under b"],
     ["```\n**x**\n---\n```\n|", "```\n**x**\n---\n```\n"],
     ["my_var_name x|", "my_var_name x"],
@@ -147,6 +152,37 @@ describe("live preview", () => {
     expect(
       shown(doc, ["cm-underline", "cm-url"]).replaceAll("cm-underline>", "u>"),
     ).toBe(expected);
+  });
+
+  it("starts a task's text, and its strike-through, after the gap behind the box", () => {
+    expect(shown("- [x]  done\n|", ["cm-task-text"])).toBe(
+      "[x]  <cm-task-text>done</>\n",
+    );
+  });
+
+  it("gives each quote line one bar per level, lazy lines none", () => {
+    const state = stateOf("> a\n> > b\n> > > c\nlazy\n\nx|");
+    ensureSyntaxTree(state, state.doc.length);
+    const depths: string[] = [];
+    buildPreview(state, 0, state.doc.length).between(
+      0,
+      state.doc.length,
+      (from, _to, deco: Decoration) => {
+        const spec = deco.spec as {
+          class?: string;
+          attributes?: { style?: string };
+        };
+        if (spec.class === "cm-quote")
+          depths.push(
+            `${state.doc.lineAt(from).number}:${spec.attributes?.style}`,
+          );
+      },
+    );
+    expect(depths).toEqual([
+      "1:--qy-quote-depth: 1",
+      "2:--qy-quote-depth: 2",
+      "3:--qy-quote-depth: 3",
+    ]);
   });
 
   it.each([

@@ -9,6 +9,7 @@ import type { EditorState, Extension, Line, Range } from "@codemirror/state";
 import { Decoration, EditorView, type DecorationSet } from "@codemirror/view";
 import type { SyntaxNode, Tree } from "@lezer/common";
 import { ADDRESS_CANDIDATE, isValidTarget, withHttps } from "./addresses";
+import { isNoteTarget } from "./linkTargets";
 import {
   BulletWidget,
   FoldChevronWidget,
@@ -119,8 +120,26 @@ class Builder {
     return false;
   }
 
+  /**
+   * Adds a decoration. The view refuses a plugin's replacement that covers a
+   * line break, so hidden text is hidden line by line, keeping the breaks,
+   * and a widget that would span one is left out.
+   */
   add(from: number, to: number, deco: Decoration) {
-    if (to > from) this.out.push(deco.range(from, to));
+    if (to <= from) return;
+    const { doc } = this.state;
+    const first = doc.lineAt(from);
+    if (!deco.point || to <= first.to) {
+      this.out.push(deco.range(from, to));
+      return;
+    }
+    if (deco.spec.widget) return;
+    for (let part = first; part.from < to; part = doc.line(part.number + 1)) {
+      const start = Math.max(from, part.from);
+      const end = Math.min(to, part.to);
+      if (end > start) this.out.push(deco.range(start, end));
+      if (part.number === doc.lines) break;
+    }
   }
 
   lineClass(pos: number, cls: string) {
@@ -184,7 +203,11 @@ function decorateListMark(b: Builder, node: SyntaxNode) {
         Decoration.replace({ widget: new TaskBoxWidget(checked) }),
       );
     }
-    if (markLine.to > boxEnd) b.add(boxEnd, markLine.to, mark("cm-task-text"));
+    // The text (and its strike-through) starts after the gap behind the box.
+    const textStart =
+      boxEnd +
+      (/^\s*/.exec(doc.sliceString(boxEnd, markLine.to))?.[0].length ?? 0);
+    b.add(textStart, markLine.to, mark("cm-task-text"));
     return;
   }
   const marker = doc.sliceString(node.from, node.to);
@@ -205,7 +228,7 @@ function decorateLink(b: Builder, node: SyntaxNode) {
   const form = LINK_FORM.exec(text);
   if (!form) return;
   const [, label = "", spaceBefore = "", target = "", spaceAfter = ""] = form;
-  if (target !== "" && !isValidTarget(target)) return;
+  if (target !== "" && !isValidTarget(target) && !isNoteTarget(target)) return;
   const open = node.from;
   const labelEnd = open + 1 + label.length;
   const targetStart = labelEnd + 2 + spaceBefore.length;
@@ -233,14 +256,29 @@ function decorateLink(b: Builder, node: SyntaxNode) {
   }
 }
 
+/** A quote line with one bar per level: its depth is the number of `>` it starts with. */
+function quoteLine(b: Builder, quoted: Line) {
+  const markers = /^(?:\s*>)+/.exec(quoted.text)?.[0] ?? "";
+  const depth = Math.max(1, markers.split(">").length - 1);
+  b.out.push(
+    Decoration.line({
+      class: "cm-quote",
+      attributes: { style: `--qy-quote-depth: ${depth}` },
+    }).range(quoted.from),
+  );
+}
+
+/** Decorates the lines of an outermost quote; nested quotes are drawn by their lines' depth. */
 function decorateQuote(b: Builder, node: SyntaxNode) {
+  for (let up = node.parent; up; up = up.parent)
+    if (up.name === "Blockquote") return;
   const { doc } = b.state;
   const first = doc.lineAt(node.from);
   const last = doc.lineAt(node.to);
-  b.lineClass(first.from, "cm-quote");
+  quoteLine(b, first);
   for (let n = first.number + 1; n <= last.number; n += 1) {
     const quoted = doc.line(n);
-    if (/^ {0,3}>/.test(quoted.text)) b.lineClass(quoted.from, "cm-quote");
+    if (/^ {0,3}>/.test(quoted.text)) quoteLine(b, quoted);
   }
 }
 

@@ -268,6 +268,11 @@ export const typingKeys: readonly KeyBinding[] = [
   { key: "Escape", run: singleCaret },
 ];
 
+/** Text tabs: only the keys that do not read the text as Markdown. */
+export const plainTypingKeys: readonly KeyBinding[] = [
+  { key: "Escape", run: singleCaret },
+];
+
 export const blockArrowKeys: readonly KeyBinding[] = [
   { key: "ArrowUp", run: verticalInBlock(-1) },
   { key: "ArrowDown", run: verticalInBlock(1) },

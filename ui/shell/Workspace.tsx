@@ -1,5 +1,6 @@
 /** The document area: the editor of each shown Markdown or text tab. */
 import { useMemo, useRef } from "react";
+import { EditorBoundary } from "../editor/EditorBoundary";
 import { EditorHost } from "../editor/EditorHost";
 import { GoToLineDialog } from "../editor/GoToLineDialog";
 import { useEditorSwipe } from "./editorSwipe";
@@ -38,16 +39,23 @@ export function Workspace() {
           if (!tab || (tab.format !== "md" && tab.format !== "txt"))
             return <div key={id} className="qy-pane-empty" />;
           return (
-            <EditorHost
+            <EditorBoundary
               key={id}
-              tab={tab}
-              active={id === activeId}
-              epoch={epoch}
-              settings={settings}
-              openIds={openIds}
-              updateContent={updateContent}
-              openers={openers}
-              pickImage={openImageFileDialog}
+              text={tab.content}
+              resetKey={epoch}
+              render={(plain) => (
+                <EditorHost
+                  tab={tab}
+                  active={id === activeId}
+                  epoch={epoch}
+                  settings={settings}
+                  openIds={openIds}
+                  updateContent={updateContent}
+                  openers={openers}
+                  pickImage={openImageFileDialog}
+                  plain={plain}
+                />
+              )}
             />
           );
         })}

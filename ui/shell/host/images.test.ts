@@ -1,4 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
+import { imageTarget } from "./imageTarget";
 import { inlineLocalImages, relocateUntitledImages, saveImage } from "./images";
 
 const host = vi.hoisted(() => {
@@ -228,5 +229,23 @@ describe("inlineLocalImages", () => {
     const decoded = decodeDataUri(uri);
     expect(decoded.mime).toBe("image/webp");
     expect(decoded.bytes).toEqual(Array.from(bytes));
+  });
+});
+
+describe("image targets", () => {
+  it.each([
+    ["/p/a.png", "/p/a.png"],
+    ["/p/x&copy;y.png", "/p/x\\&copy;y.png"],
+    ["/p/R&D &#38; &x.png", "</p/R&D \\&#38; &x.png>"],
+    ["/p/back\\slash.png", "/p/back\\\\slash.png"],
+    ["/p/my pic (1).png", "</p/my pic (1).png>"],
+    ["/p/a<b>.png", "</p/a\\<b\\>.png>"],
+    ["C:\\Users\\me\\a.png", "C:/Users/me/a.png"],
+  ])("reads %j back from %j", async (path, target) => {
+    expect(imageTarget(path)).toBe(target);
+    const expected = path.startsWith("C:") ? path.replace(/\\/g, "/") : path;
+    files.set(expected, new Uint8Array([5]));
+    const result = await inlineLocalImages(`![x](${target}) end`, "/d/n.md");
+    expect(result).toBe("![x](data:image/png;base64,BQ==) end");
   });
 });

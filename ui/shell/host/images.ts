@@ -3,6 +3,7 @@
  * host's assets folder, one subfolder per document: `Files/<file stem>` for a
  * saved document, `Unsaved/<tab title>` for an untitled one.
  */
+import { imageTarget } from "./imageTarget";
 import { baseName, joinPath, parentDir } from "./paths";
 import { invoke, invokeWithPayload } from "./transport";
 
@@ -95,9 +96,7 @@ export async function saveImage(
   );
   const bytes = new Uint8Array(await file.arrayBuffer());
   await invokeWithPayload<null>("write_binary", { path }, "data", bytes);
-  const target = path.replace(/\\/g, "/");
-  // Markdown only allows white space in a link target inside angle brackets.
-  return /\s/.test(target) ? `<${target}>` : target;
+  return imageTarget(path);
 }
 
 interface MovedFile {
@@ -127,9 +126,10 @@ export async function relocateUntitledImages(
 }
 
 // `![alt](target "title")` with the target either in angle brackets or a run
-// without white space and ")".
+// without white space and ")"; backslash escapes included.
 const MARKDOWN_IMAGE =
-  /(!\[[^\]]*\]\(\s*)(<[^>\n]*>|[^\s)]+)((?:\s+"[^"]*")?\s*\))/g;
+  /(!\[[^\]]*\]\(\s*)(<(?:\\.|[^\\<>\n])*>|(?:\\[!-/:-@[-`{-~]|[^\s)])+)((?:\s+"[^"]*")?\s*\))/g;
+const ESCAPED = /\\([!-/:-@[-`{-~])/g;
 const REMOTE_TARGET = /^(?:https?|data|blob):/i;
 const ABSOLUTE_PATH = /^(?:[A-Za-z]:[\\/]|[\\/])/;
 const BASE64_CHUNK = 32768;
@@ -153,7 +153,10 @@ async function embeddedTarget(
   target: string,
   docPath: string | null | undefined,
 ): Promise<string | null> {
-  const bare = target.startsWith("<") ? target.slice(1, -1) : target;
+  const bare = (target.startsWith("<") ? target.slice(1, -1) : target).replace(
+    ESCAPED,
+    "$1",
+  );
   if (REMOTE_TARGET.test(bare)) return null;
   try {
     const decoded = decodeURIComponent(bare);

@@ -124,6 +124,13 @@ describe("invoke", () => {
       }),
       '# "Notes"\n',
     ],
+    [
+      "a text reply with its byte-order mark",
+      new Response(new Uint8Array([0xef, 0xbb, 0xbf, 0x61, 0xc3, 0xa9]), {
+        headers: { "Content-Type": "text/plain; charset=utf-8" },
+      }),
+      "\ufeffaé",
+    ],
   ])("resolves with %s", async (_name, response, expected) => {
     answer(response);
     expect(await transport.invoke("any")).toEqual(expected);

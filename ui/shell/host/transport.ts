@@ -72,6 +72,8 @@ function reasonOf(error: unknown): string {
   return String(error);
 }
 
+const textDecoder = new TextDecoder("utf-8", { ignoreBOM: true });
+
 async function send<T>(
   command: string,
   body: BodyInit,
@@ -89,7 +91,8 @@ async function send<T>(
     if (type.startsWith("application/octet-stream")) {
       reply = new Uint8Array(await response.arrayBuffer());
     } else if (type.startsWith("text/plain")) {
-      reply = await response.text();
+      // Exactly the file's text: a byte-order mark at its start is kept.
+      reply = textDecoder.decode(await response.arrayBuffer());
     } else {
       reply = JSON.parse(await response.text());
     }

@@ -18,6 +18,12 @@ void HeadlessPlatform::queue_dialog_answers(const Json& answers) {
   for (const Json& a : answers) answers_.push_back(a);
 }
 
+Json HeadlessPlatform::take_opened() {
+  Json out = std::move(opened_);
+  opened_ = Json::array();
+  return out;
+}
+
 Json HeadlessPlatform::next_answer() {
   if (answers_.empty()) return nullptr;
   Json a = std::move(answers_.front());

@@ -12,7 +12,8 @@ namespace quillory {
 
 // The window side of the loopback test server: windows exist only as
 // labels, events wait in a per-window outbox that the page polls, and
-// dialogs take their answers from a queue the tests fill (null when empty).
+// dialogs take their answers from a queue the tests fill (null when empty);
+// what would go to the system opener is recorded for the tests to take.
 class HeadlessPlatform final : public Platform, public EventSink {
  public:
   void attach(EventHub& events) { events_ = &events; }
@@ -21,6 +22,8 @@ class HeadlessPlatform final : public Platform, public EventSink {
   Json take_outbox(const std::string& window);
   void queue_dialog_answers(const Json& answers);
   bool ready(const std::string& window) const { return ready_.count(window) != 0; }
+  // The paths and addresses handed to the opener since the last call, as {kind, target}.
+  Json take_opened();
 
   void window_ready(const std::string& window) override { ready_.insert(window); }
   void minimize(const std::string&) override {}
@@ -37,8 +40,12 @@ class HeadlessPlatform final : public Platform, public EventSink {
   void confirm(const std::string&, const ConfirmRequest&, Answer done) override;
   void open_dialog(const std::string&, const OpenRequest&, Answer done) override;
   void save_dialog(const std::string&, const SaveRequest&, Answer done) override;
-  void open_path(const std::string&) override {}
-  void open_url(const std::string&) override {}
+  void open_path(const std::string& path) override {
+    opened_.push_back({{"kind", "path"}, {"target", path}});
+  }
+  void open_url(const std::string& url) override {
+    opened_.push_back({{"kind", "url"}, {"target", url}});
+  }
   void reveal_path(const std::string&) override {}
   void print_to_pdf(const std::string& window, const PdfPrint& print, Answer done) override;
 
@@ -52,6 +59,7 @@ class HeadlessPlatform final : public Platform, public EventSink {
   std::set<std::string> ready_;
   std::set<std::string> maximized_;
   std::deque<Json> answers_;
+  Json opened_ = Json::array();
 };
 
 }  // namespace quillory

@@ -234,6 +234,9 @@ void handle(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, 
     s->platform->queue_dialog_answers(json);
     return respond(msg, reply_response(Reply::value(nullptr)));
   }
+  if (std::strcmp(path, "/__test/opened") == 0) {
+    return respond(msg, reply_response(Reply::value(s->platform->take_opened())));
+  }
   if (std::strcmp(path, "/__test/ready") == 0) {
     return respond(msg, reply_response(Reply::value(s->platform->ready(window))));
   }
