@@ -125,6 +125,11 @@ TEST_F(CommandTableTest, EventsReachListeningWindowsAndWaitForTheOthers) {
   call("event_listen", {{"event", "custom"}}, "win-0");
   // Only events sent as kept wait for a listener.
   EXPECT_EQ(platform.delivered.size(), 1u);
+
+  // A page that loads anew listens to nothing until it registers again.
+  call("page_loaded", Json::object(), "main");
+  call("event_emit", {{"event", "quillory:open-file"}, {"payload", "/b.md"}});
+  EXPECT_EQ(platform.delivered.size(), 1u);
 }
 
 TEST_F(CommandTableTest, SecondLaunchFocusesAndBroadcastsTheResolvedPath) {

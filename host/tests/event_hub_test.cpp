@@ -28,6 +28,26 @@ TEST(EventHubTest, KeptEventsWaitInOrderUntilTheWindowListens) {
                                                  "main quillory:open-file \"/b\""}));
 }
 
+TEST(EventHubTest, APageLoadDropsItsWindowsRegistrationsAndKeptEventsWaitForTheNewPage) {
+  Log log;
+  EventHub hub(log);
+  for (const char* w : {"main", "win-0"}) {
+    hub.window_opened(w);
+    hub.listen(w, "quillory:open-file");
+    hub.listen(w, "quillory:resized");
+  }
+  hub.page_changed("main");
+  EXPECT_FALSE(hub.listens("main", "quillory:open-file"));
+  hub.emit("quillory:open-file", "/a", std::nullopt, true);
+  hub.emit("quillory:resized", 1, std::string("main"));
+  // The other window's page did not change and still hears at once.
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"win-0 quillory:open-file \"/a\""}));
+  hub.listen("main", "quillory:resized");
+  hub.listen("main", "quillory:open-file");
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"win-0 quillory:open-file \"/a\"",
+                                                 "main quillory:open-file \"/a\""}));
+}
+
 TEST(EventHubTest, TargetsOneWindowOrAllAndForgetsClosedOnes) {
   Log log;
   EventHub hub(log);

@@ -33,8 +33,9 @@ TEST_F(LaunchPathTest, FollowsTheRule) {
       {"no arguments", {"quillory"}, std::nullopt},
       {"relative name after an option", {"quillory", "--flag", "note.md"}, d + "/note.md"},
       {"absolute path", {"quillory", d + "/other.md"}, d + "/other.md"},
-      {"only the first non-option counts", {"quillory", "missing.md", "note.md"}, std::nullopt},
-      {"a folder is not a file", {"quillory", "folder"}, std::nullopt},
+      // What cannot be opened still reaches the document UI, which says why.
+      {"only the first non-option counts", {"quillory", "missing.md", "note.md"}, d + "/missing.md"},
+      {"a folder is handed on", {"quillory", "folder"}, d + "/folder"},
       {"an empty argument is the candidate", {"quillory", "", "note.md"}, std::nullopt},
       {"options only", {"quillory", "-a", "--b"}, std::nullopt},
       {"dot segments are folded", {"quillory", "./folder/../note.md"}, d + "/note.md"},

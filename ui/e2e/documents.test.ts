@@ -1,7 +1,9 @@
 /**
  * Opening and closing documents through the real host: the launch path, a
  * second launch, a drop, the open dialog, duplicates reached by another path,
- * files the host refuses, and the close confirmation.
+ * files the host refuses (told in a dialog when the user named them at
+ * launch), a page loaded anew for the same window, and the close
+ * confirmation.
  */
 import assert from "node:assert/strict";
 import {
@@ -18,12 +20,19 @@ import path from "node:path";
 import { after, before, describe, it } from "node:test";
 import type { Browser, ConsoleMessage, Page } from "playwright-core";
 import { launchBrowser } from "./browser.js";
-import { postTestRoute, startTestServer, type TestServer } from "./server.js";
+import {
+  openAppPage,
+  postTestRoute,
+  startTestServer,
+  type TestServer,
+} from "./server.js";
 
 describe("documents in a window", { timeout: 180_000 }, () => {
   let dir: string;
   let browser: Browser;
-  let server: TestServer;
+  // The host of the running test: each test starts one of its own, so that
+  // no session written by an earlier test comes back in its window.
+  let server!: TestServer;
 
   before(async () => {
     dir = await mkdtemp(path.join(tmpdir(), "quillory-docs-"));
@@ -41,7 +50,6 @@ describe("documents in a window", { timeout: 180_000 }, () => {
     await big.close();
     await mkdir(path.join(dir, "folder.md"));
     browser = await launchBrowser();
-    server = await startTestServer();
   });
 
   after(async () => {
@@ -50,11 +58,13 @@ describe("documents in a window", { timeout: 180_000 }, () => {
     if (dir) await rm(dir, { recursive: true, force: true });
   });
 
-  async function openApp(on: TestServer = server): Promise<Page> {
-    const page = await browser.newPage();
-    await page.goto(`${on.origin}index.html#token=${on.token}`);
-    await page.locator(".qy-app .qy-tab").first().waitFor();
-    return page;
+  /** Opens the window on a new host, or on `on`. */
+  async function openApp(on?: TestServer): Promise<Page> {
+    if (!on) {
+      await server?.stop();
+      server = on = await startTestServer();
+    }
+    return openAppPage(browser, on);
   }
 
   async function testRoute(
@@ -67,29 +77,43 @@ describe("documents in a window", { timeout: 180_000 }, () => {
     assert.equal(status, 200);
   }
 
-  const emit = (page: Page, event: string, payload: unknown) =>
-    testRoute(page, "emit", { event, payload, target: "main" });
+  /** Sends an event to window "main"; `keep` holds it until the page listens, as the host does for launches. */
+  const emit = (page: Page, event: string, payload: unknown, keep = false) =>
+    testRoute(page, "emit", { event, payload, target: "main", keep });
 
   function titles(page: Page): Promise<string[]> {
     return page.locator(".qy-tab .qy-tab-title-text").allTextContents();
   }
 
   async function waitForTitles(page: Page, expected: string[], active: string) {
-    await page.waitForFunction(
-      ({ expected, active }) => {
-        const shown = [
-          ...document.querySelectorAll(".qy-tab .qy-tab-title-text"),
-        ].map((el) => el.textContent);
-        const current = document.querySelector(
-          ".qy-tab.active .qy-tab-title-text",
-        )?.textContent;
-        return (
-          JSON.stringify(shown) === JSON.stringify(expected) &&
-          current === active
+    await page
+      .waitForFunction(
+        ({ expected, active }) => {
+          const shown = [
+            ...document.querySelectorAll(".qy-tab .qy-tab-title-text"),
+          ].map((el) => el.textContent);
+          const current = document.querySelector(
+            ".qy-tab.active .qy-tab-title-text",
+          )?.textContent;
+          return (
+            JSON.stringify(shown) === JSON.stringify(expected) &&
+            current === active
+          );
+        },
+        { expected, active },
+      )
+      .catch(async (error: unknown) => {
+        // Say what the window shows instead of only that it timed out.
+        assert.deepEqual(
+          { titles: await titles(page), active: await activeTitle(page) },
+          { titles: expected, active },
         );
-      },
-      { expected, active },
-    );
+        throw error;
+      });
+  }
+
+  function activeTitle(page: Page): Promise<string | null> {
+    return page.locator(".qy-tab.active .qy-tab-title-text").textContent();
   }
 
   /** Resolves with the text of the next console error that starts with `prefix`. */
@@ -184,6 +208,57 @@ describe("documents in a window", { timeout: 180_000 }, () => {
       "b.txt",
     );
     await page.close();
+  });
+
+  it("opens a file sent the moment a new page loads for the window", async () => {
+    // The earlier page of the window goes without unregistering anything.
+    await (await openApp()).close();
+    const page = await browser.newPage();
+    await page.goto(`${server.origin}index.html#token=${server.token}`);
+    await emit(page, "quillory:open-file", path.join(dir, "c.md"), true);
+    await waitForTitles(page, ["Untitled-1", "c.md"], "c.md");
+    await page.close();
+  });
+
+  it("tells in a dialog why a file named at launch or by a later launch did not open", async () => {
+    const missing = path.join(dir, "vanished.md");
+    const launched = await startTestServer(["--", missing]);
+    try {
+      const page = await openApp(launched);
+      const shows = async (text: string) => {
+        const dialog = page.getByRole("dialog", { name: "Could not open" });
+        await dialog.waitFor();
+        assert.equal(await dialog.locator("p").textContent(), text);
+        await dialog.getByRole("button", { name: "OK" }).click();
+        await dialog.waitFor({ state: "detached" });
+      };
+      await shows(
+        `Failed to read ${missing}: No such file or directory (os error 2)`,
+      );
+
+      const handedOver: readonly [string, string][] = [
+        ["latin1.md", "Failed to read {}: stream did not contain valid UTF-8"],
+        ["big.md", "{} is too large to open (64 MB limit)."],
+        ["folder.md", "Failed to read {}: Is a directory (os error 21)"],
+        [
+          "vanished.md",
+          "Failed to read {}: No such file or directory (os error 2)",
+        ],
+      ];
+      for (const [name, text] of handedOver) {
+        await testRoute(
+          page,
+          "second-launch",
+          { cwd: dir, argv: ["quillory", name] },
+          launched,
+        );
+        await shows(text.replace("{}", path.join(dir, name)));
+      }
+      assert.deepEqual(await titles(page), ["Untitled-1"]);
+      await page.close();
+    } finally {
+      await launched.stop();
+    }
   });
 
   describe("the close confirmation", () => {

@@ -20,7 +20,12 @@ import path from "node:path";
 import { after, before, describe, it } from "node:test";
 import type { Browser, Page } from "playwright-core";
 import { launchBrowser } from "./browser.js";
-import { postTestRoute, startTestServer, type TestServer } from "./server.js";
+import {
+  openAppPage,
+  postTestRoute,
+  startTestServer,
+  type TestServer,
+} from "./server.js";
 
 describe("the Markdown editor", { timeout: 240_000 }, () => {
   let dir: string;
@@ -59,21 +64,9 @@ describe("the Markdown editor", { timeout: 240_000 }, () => {
     await writeFile(file, text);
     await server?.stop();
     server = await startTestServer();
-    const page = await browser.newPage();
-    await page.goto(`${server.origin}index.html#token=${server.token}`);
-    await page.locator(".qy-app .qy-tab").first().waitFor();
-    // The window may not listen yet right after its first paint; opening twice only activates the tab.
-    const tab = page.locator(".qy-tab.active", { hasText: name });
-    for (
-      let attempt = 0;
-      attempt < 20 && (await tab.count()) === 0;
-      attempt += 1
-    ) {
-      const status = await emitOpenFile(page, file);
-      assert.equal(status, 200);
-      await tab.waitFor({ timeout: 1000 }).catch(() => undefined);
-    }
-    await tab.waitFor();
+    const page = await openAppPage(browser, server);
+    assert.equal(await emitOpenFile(page, file), 200);
+    await page.locator(".qy-tab.active", { hasText: name }).waitFor();
     await page.locator(".qy-editor-scroll[data-active] .cm-content").waitFor();
     return { page, file };
   }

@@ -19,7 +19,12 @@ import path from "node:path";
 import { after, before, describe, it } from "node:test";
 import type { Browser, Page } from "playwright-core";
 import { launchBrowser } from "./browser.js";
-import { postTestRoute, startTestServer, type TestServer } from "./server.js";
+import {
+  loadAppPage,
+  postTestRoute,
+  startTestServer,
+  type TestServer,
+} from "./server.js";
 
 const GUARD =
   "The original file is missing or was replaced. Open its new path or use Save As to preserve this buffer.";
@@ -103,8 +108,7 @@ describe("saving and the session", { timeout: 300_000 }, () => {
         return original(input, init);
       };
     });
-    await page.goto(`${server.origin}index.html#token=${server.token}`);
-    await page.locator(".qy-app .qy-tab").first().waitFor();
+    await loadAppPage(page, server);
     return page;
   }
 

@@ -9,7 +9,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { createInterface } from "node:readline";
 import { fileURLToPath } from "node:url";
-import type { Page } from "playwright-core";
+import type { Browser, Page } from "playwright-core";
 
 /** The ui/ folder; this file runs from ui/build/e2e/. */
 const UI_DIR = path.resolve(
@@ -141,4 +141,34 @@ export function postTestRoute(
       ).status,
     { route, body, token: server.token },
   );
+}
+
+/**
+ * Loads the application page of window "main" on `server` into `page` and
+ * resolves once the page has reported that it is ready and listening to host
+ * events, so that events sent from then on are heard.
+ */
+export async function loadAppPage(
+  page: Page,
+  server: TestServer,
+): Promise<void> {
+  const ready = page.waitForResponse(
+    (response) =>
+      new URL(response.url()).pathname === "/__ipc/window_ready" &&
+      response.ok(),
+    // A boot on a machine busy with other work can take a while.
+    { timeout: 90_000 },
+  );
+  await page.goto(`${server.origin}index.html#token=${server.token}`);
+  await ready;
+}
+
+/** A new page with the application loaded, as `loadAppPage`. */
+export async function openAppPage(
+  browser: Browser,
+  server: TestServer,
+): Promise<Page> {
+  const page = await browser.newPage();
+  await loadAppPage(page, server);
+  return page;
 }

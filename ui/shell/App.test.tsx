@@ -97,6 +97,35 @@ describe("application root", () => {
     );
   });
 
+  it("opens files handed over in a burst in the order they came, and says why one could not open", async () => {
+    await renderReadyApp();
+    const gone =
+      "Failed to read /home/me/gone.md: No such file or directory (os error 2)";
+    host.invoke.mockImplementation(async (command, args) => {
+      if (command !== "read_text") return null;
+      if (args?.path === "/home/me/gone.md") throw gone;
+      // The first file is the slowest to read.
+      const delay = args?.path === "/home/me/a.md" ? 30 : 0;
+      await new Promise((resolve) => setTimeout(resolve, delay));
+      return "# text";
+    });
+    await act(async () => {
+      for (const name of ["a.md", "gone.md", "b.md"])
+        window.__quilloryEvent?.("quillory:open-file", `/home/me/${name}`);
+    });
+    await vi.waitFor(() =>
+      expect(
+        [...document.querySelectorAll(".qy-tab-title-text")].map(
+          (title) => title.textContent,
+        ),
+      ).toEqual(["Untitled-1", "a.md", "b.md"]),
+    );
+    const dialog = screen.getByRole("dialog", { name: "Could not open" });
+    expect(dialog.querySelector("p")?.textContent).toBe(gone);
+    fireEvent.click(screen.getByRole("button", { name: "OK" }));
+    expect(screen.queryByRole("dialog")).toBeNull();
+  });
+
   it("adopts a handed-over tab in place of the empty untitled tab", async () => {
     await renderReadyApp();
     const tab = {

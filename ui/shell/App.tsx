@@ -2,12 +2,14 @@
 import { useEffect, type MouseEvent } from "react";
 import {
   listen,
+  listenersRegistered,
   listenWindow,
   startWindowDrag,
   windowReady,
 } from "./host/bridge";
 import { GOTO_LINE_EVENT } from "../editor/GoToLineDialog";
 import { CloseConfirmation } from "./CloseConfirmation";
+import { ErrorDialog } from "./ErrorDialog";
 import { openDroppedFiles } from "./documents/dropped";
 import type { TabRecord } from "./documents/tabRecord";
 import { useAutosaveTimer } from "./saving/autosaveTimer";
@@ -116,10 +118,9 @@ export function App() {
 
   useEffect(() => {
     if (!ready) return;
-    windowReady().catch(logFailure("Failed to report window ready"));
     const store = useDocumentStore.getState;
     const stopOpenFile = listen("quillory:open-file", (path) => {
-      void store().openPaths([path]);
+      void store().openPaths([path], { showFailures: true });
     });
     const stopDrop = listenWindow("quillory:drag-drop", ({ paths }) => {
       void openDroppedFiles(store(), paths);
@@ -132,6 +133,11 @@ export function App() {
           "The handed-over tab is not a tab record",
         );
     });
+    // Ready once the host knows what this page listens to: the window shows,
+    // and events are sent, only when they are heard.
+    listenersRegistered()
+      .then(windowReady)
+      .catch(logFailure("Failed to report window ready"));
     window.addEventListener("keydown", openOnCtrlO);
     window.addEventListener("keydown", saveOnCtrlS);
     window.addEventListener("keydown", goToLineOnCtrlG);
@@ -155,6 +161,7 @@ export function App() {
       </div>
       <Workspace />
       <CloseConfirmation />
+      <ErrorDialog />
       <ToastLayer />
     </div>
   );

@@ -29,6 +29,7 @@ import {
   openDocuments,
   openFolderDocuments,
   showMessage,
+  type OpenOptions,
 } from "./documents/opening";
 import { createInkActions, type InkActions } from "./documents/inkActions";
 import { normaliseSplit } from "./documents/splitView";
@@ -99,7 +100,7 @@ export interface DocumentActions {
   openBuiltPdf(bytes: Uint8Array, title: string): Promise<void>;
   newCanvasTab(canvas: CanvasDescription): void;
   openDialog(): Promise<void>;
-  openPaths(paths: readonly string[]): Promise<void>;
+  openPaths(paths: readonly string[], options?: OpenOptions): Promise<void>;
   openFolder(): Promise<void>;
   addRecent(path: string): void;
   clearRecent(): void;
@@ -267,8 +268,8 @@ export const useDocumentStore = create<DocumentStore>()(
         if (paths && paths.length > 0) await get().openPaths(paths);
       },
 
-      openPaths(paths) {
-        return openDocuments({ get, set }, paths);
+      openPaths(paths, options) {
+        return openDocuments({ get, set }, paths, options);
       },
 
       openFolder() {

@@ -6,6 +6,10 @@ void EventHub::window_opened(const std::string& window) { windows_.try_emplace(w
 
 void EventHub::window_closed(const std::string& window) { windows_.erase(window); }
 
+void EventHub::page_changed(const std::string& window) {
+  if (auto it = windows_.find(window); it != windows_.end()) it->second.listening.clear();
+}
+
 void EventHub::listen(const std::string& window, const std::string& event) {
   auto& w = windows_[window];
   w.listening.insert(event);

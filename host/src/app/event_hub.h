@@ -19,8 +19,8 @@ class EventSink {
 
 // Routes host events to the windows whose pages listen to them. An event
 // marked as kept is held for a window until its page subscribes, so a file
-// named by a later launch is never lost while the page is still booting.
-// Used on the main thread only.
+// named by a later launch is never lost while the page is still booting or
+// reloading. Used on the main thread only.
 class EventHub {
  public:
   explicit EventHub(EventSink& sink) : sink_(sink) {}
@@ -28,6 +28,10 @@ class EventHub {
   void window_opened(const std::string& window);
   void window_closed(const std::string& window);
   bool has_window(const std::string& window) const { return windows_.count(window) != 0; }
+
+  // The window's page is gone or a new one has loaded: the window listens to
+  // nothing until the new page registers again, and kept events wait for it.
+  void page_changed(const std::string& window);
 
   void listen(const std::string& window, const std::string& event);
   void unlisten(const std::string& window, const std::string& event);

@@ -1,6 +1,5 @@
 #include "app/launch_path.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -46,7 +45,7 @@ std::optional<std::string> launch_path(const std::vector<std::string>& argv,
     candidate = &argv[i];
     break;
   }
-  if (candidate == nullptr) return std::nullopt;
+  if (candidate == nullptr || candidate->empty()) return std::nullopt;
 
   std::filesystem::path path(*candidate);
   if (!path.is_absolute()) {
@@ -55,9 +54,6 @@ std::optional<std::string> launch_path(const std::vector<std::string>& argv,
   }
   std::string result = path.lexically_normal().string();
   if (!is_valid_utf8(result)) return std::nullopt;
-
-  struct stat st {};
-  if (::stat(result.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   return result;
 }
 

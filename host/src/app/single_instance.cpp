@@ -140,19 +140,21 @@ std::unique_ptr<SingleInstance> SingleInstance::acquire(const std::string& folde
   inst->lock_fd_ = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (inst->lock_fd_ < 0) throw os_error("cannot open " + lock_path);
 
-  if (::flock(inst->lock_fd_, LOCK_EX | LOCK_NB) != 0) {
+  std::string message;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (::flock(inst->lock_fd_, LOCK_EX | LOCK_NB) != 0) {
     if (errno != EWOULDBLOCK) throw os_error("cannot lock " + lock_path);
-    // Another instance holds the lock; it may still be setting up its socket.
-    std::string message = encode_handover(self);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (send_to_primary(folder, message)) {
-        outcome = Outcome::HandedOver;
-        return inst;
-      }
-      ::usleep(50 * 1000);
+    // Another instance holds the lock. It may still be setting up its socket,
+    // or be ending, in which case the lock comes free and this one takes over.
+    if (message.empty()) message = encode_handover(self);
+    if (send_to_primary(folder, message)) {
+      outcome = Outcome::HandedOver;
+      return inst;
     }
-    throw std::runtime_error("another instance is running but does not answer");
+    if (std::chrono::steady_clock::now() >= deadline) {
+      throw std::runtime_error("another instance is running but does not answer");
+    }
+    ::usleep(50 * 1000);
   }
 
   sockaddr_un addr = socket_address(folder);

@@ -180,7 +180,13 @@ void register_host_commands(Dispatcher& d, Host& host) {
     return null_reply();
   });
 
-  // Events between pages and windows.
+  // Events between pages and windows. A page says so when it loads, before
+  // it registers anything: what an earlier page of its window listened to
+  // no longer has a handler.
+  d.add("page_loaded", Lane::Main, [&events](const Args&, const Call& c) {
+    events.page_changed(c.window);
+    return null_reply();
+  });
   d.add("event_listen", Lane::Main, [&events](const Args& a, const Call& c) {
     events.listen(c.window, a.string("event"));
     return null_reply();

@@ -7,15 +7,26 @@
 namespace quillory {
 
 void MainLoopExecutor::post(Task task) {
+  GMainContext* context = g_main_context_default();
+  if (g_main_context_is_owner(context)) {
+    task();
+    return;
+  }
+  // Queued even when no loop runs yet: GLib's own invoke would run the task
+  // right here on a thread that manages to acquire the idle context, and
+  // window and event code must only ever run on the main thread.
   auto* boxed = new Task(std::move(task));  // owned by the idle source until it runs
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
+  GSource* source = g_idle_source_new();
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_set_callback(
+      source,
       [](gpointer data) -> gboolean {
-        std::unique_ptr<Task> t(static_cast<Task*>(data));
-        (*t)();
+        (*static_cast<Task*>(data))();
         return G_SOURCE_REMOVE;
       },
-      boxed, nullptr);
+      boxed, [](gpointer data) { delete static_cast<Task*>(data); });
+  g_source_attach(source, context);
+  g_source_unref(source);
 }
 
 ThreadPool::ThreadPool(std::size_t threads) {

@@ -19,7 +19,8 @@ class Executor {
   virtual void post(Task task) = 0;
 };
 
-// Runs tasks on the thread that owns GLib's default main context.
+// Runs tasks on the thread that runs GLib's default main loop: at once when
+// called there, otherwise queued until that loop runs them (in posting order).
 class MainLoopExecutor final : public Executor {
  public:
   void post(Task task) override;

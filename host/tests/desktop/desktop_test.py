@@ -1,18 +1,25 @@
 #!/usr/bin/env python3
 """The real desktop program under Xvfb: the window maps, the document UI
 boots, a second launch hands its file over, window placement survives a
-restart and stays on the screen, and the window matches its desktop entry. Usage: desktop_test.py <path to quillory>"""
+restart and stays on the screen, and the window matches its desktop entry.
+Launches during start-up, at once or right after the page's web process
+died all open their files, and a file that cannot be opened says why.
+Usage: desktop_test.py <path to quillory>"""
 
 import json
 import os
 import re
+import shlex
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
 import threading
 import time
 import unittest
+
+from webdriver import WebDriver, WebDriverError
 
 QUILLORY = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else None
 ARTIFACTS = os.environ.get("ARTIFACTS", tempfile.gettempdir())
@@ -229,6 +236,227 @@ class DesktopTest(ProgramTestCase):
         self.assertEqual(len(aside), 1)
         with open(os.path.join(config, aside[0])) as f:
             self.assertEqual(f.read(), torn)
+
+
+ENTRY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "shell_ext", "linux",
+                     "app.quillory.desktop")
+TAB_TITLES = "return [...document.querySelectorAll('.qy-tabstrip .qy-tab-title-text')].map((t) => t.textContent)"
+# The in-page error dialog on show, as [title, text], or null.
+SHOWN_ERROR = """
+const dialog = document.querySelector('.qy-dialog');
+return dialog && [dialog.querySelector('h2').textContent, dialog.querySelector('p').textContent];
+"""
+BOOTED = "return !!document.querySelector('.qy-tab') && !!document.querySelector('.cm-content')"
+
+
+def processes():
+    """(pid, name, parent pid) of every process that can be read."""
+    for entry in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        rest = stat[stat.rindex(")") + 2:].split()
+        yield int(entry), stat[stat.index("(") + 1:stat.rindex(")")], int(rest[1])
+
+
+class DrivenProgram(WebDriver):
+    """The running instance, driven through WebKitWebDriver. The driver starts
+    `launcher`, which may start several launches: whichever becomes the
+    running instance serves the driver."""
+
+    def __init__(self, launcher, env):
+        super().__init__(launcher, env)
+        self.runtime = env["XDG_RUNTIME_DIR"]
+
+    def poll(self, script, timeout=BOOT_TIMEOUT):
+        """Runs a script until it returns a true value, which comes back; a
+        page that is reloading answers with errors meanwhile."""
+        deadline = time.monotonic() + timeout
+        while True:
+            try:
+                value = self.execute(script)
+                if value:
+                    return value
+            except WebDriverError:
+                pass
+            if time.monotonic() > deadline:
+                raise AssertionError(f"page never satisfied: {script}")
+            time.sleep(0.1)
+
+    def titles(self):
+        return self.execute(TAB_TITLES)
+
+    def element(self, css):
+        reply = self._send("POST", self._path("element"), {"using": "css selector", "value": css})
+        return next(iter(reply.values()))
+
+    def type_text(self, text):
+        editor = self.element(".qy-editor-scroll[data-active] .cm-content")
+        self._send("POST", self._path(f"element/{editor}/value"), {"text": text})
+
+    def click(self, css):
+        self._send("POST", self._path(f"element/{self.element(css)}/click"), {})
+
+    def program_pid(self):
+        """The running instance: the quillory process of this test's runtime folder."""
+        for pid, name, _ in processes():
+            if name != "quillory":
+                continue
+            try:
+                with open(f"/proc/{pid}/environ", "rb") as f:
+                    environ = f.read().split(b"\0")
+            except OSError:
+                continue
+            if f"XDG_RUNTIME_DIR={self.runtime}".encode() in environ:
+                return pid
+        raise AssertionError("no quillory process runs")
+
+    def close(self):
+        try:
+            pid = self.program_pid()
+        except AssertionError:
+            pid = None
+        super().close()
+        # Launched by a desktop-entry launcher, it is no child of the driver's group.
+        if pid is not None:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+
+
+class HandOverTest(ProgramTestCase):
+    """Files named by launches reach the running program's window whenever
+    they come: during its start-up, at once, or right after its page died."""
+
+    NOTES = ("a.md", "b.md", "c.md")
+
+    def setUp(self):
+        super().setUp()
+        self.work = os.path.join(self.home, "work")
+        os.makedirs(self.work)
+        for name in self.NOTES:
+            with open(os.path.join(self.work, name), "w") as f:
+                f.write(f"# {name}\n")
+        self.programs = []
+
+    def tearDown(self):
+        for program in self.programs:
+            program.close()
+        super().tearDown()
+
+    def note(self, name):
+        return os.path.join(self.work, name)
+
+    def drive(self, *lines):
+        """Drives the instance that the shell `lines` start; the driver's
+        arguments are in "$@". The launcher stays while the instance runs."""
+        launcher = os.path.join(self.home, "launcher.sh")
+        with open(launcher, "w") as f:
+            f.write("#!/bin/sh\n" + "\n".join(lines) + "\nsleep 3600\n")
+        os.chmod(launcher, 0o755)
+        program = DrivenProgram(launcher, self.env)
+        self.programs.append(program)
+        return program
+
+    def launches(self, gap):
+        """One launch per note, `gap` seconds apart."""
+        lines = []
+        for name in self.NOTES:
+            if lines and gap:
+                lines.append(f"sleep {gap}")
+            lines.append(f'{shlex.quote(QUILLORY)} "$@" {shlex.quote(self.note(name))} &')
+        return lines
+
+    def assert_opens_every_note(self, program):
+        program.poll(BOOTED)
+        # At once, any of the launches may be the one that runs; its note comes first.
+        want = json.dumps(sorted(["Untitled-1", *self.NOTES]), separators=(",", ":"))
+        try:
+            program.poll(f"const t = (() => {{ {TAB_TITLES} }})(); return JSON.stringify([...t].sort()) === {json.dumps(want)}",
+                         timeout=30)
+        except AssertionError:
+            self.fail(f"tabs {program.titles()}, want {want}")
+
+    def test_three_launches_at_once_open_every_file(self):
+        self.assert_opens_every_note(self.drive(*self.launches(0)))
+
+    def test_launches_0_3_s_apart_during_start_up_open_every_file(self):
+        self.assert_opens_every_note(self.drive(*self.launches(0.3)))
+
+    def test_launches_1_s_apart_during_start_up_open_every_file(self):
+        self.assert_opens_every_note(self.drive(*self.launches(1)))
+
+    def test_a_desktop_entry_launch_with_three_files_opens_every_file(self):
+        # The installed entry, running this build with the driver's arguments.
+        with open(ENTRY) as f:
+            entry = (f.read().replace("TryExec=quillory", f"TryExec={QUILLORY}")
+                     .replace("Exec=quillory ", f"Exec={shlex.quote(QUILLORY)} --automation "))
+        path = os.path.join(self.home, "app.quillory.desktop")
+        with open(path, "w") as f:
+            f.write(entry)
+        notes = " ".join(shlex.quote(self.note(name)) for name in self.NOTES)
+        self.assert_opens_every_note(self.drive(f"gio launch {shlex.quote(path)} {notes}"))
+
+    def test_files_that_cannot_open_at_launch_or_by_a_later_launch_say_why(self):
+        missing = self.note("missing.md")
+        folder = self.note("folder.md")
+        os.makedirs(folder)
+        program = self.drive(f'exec {shlex.quote(QUILLORY)} "$@" {shlex.quote(missing)}')
+        program.poll(BOOTED)
+        for path, text, launch in [
+            (missing, f"Failed to read {missing}: No such file or directory (os error 2)", None),
+            (folder, f"Failed to read {folder}: Is a directory (os error 21)", [QUILLORY, folder]),
+        ]:
+            if launch:
+                subprocess.run(launch, env=self.env, timeout=30, check=True)
+            self.assertEqual(program.poll(SHOWN_ERROR, timeout=30), ["Could not open", text])
+            program.click(".qy-dialog [data-default]")
+            program.poll("return !document.querySelector('.qy-dialog')", timeout=10)
+        self.assertEqual(program.titles(), ["Untitled-1"])
+
+    def test_a_file_handed_over_right_after_the_web_process_died_opens_in_the_restored_window(self):
+        program = self.drive(f'exec {shlex.quote(QUILLORY)} "$@"')
+        program.poll(BOOTED)
+        marker = f"typed before the crash {os.getpid()}"
+        program.type_text(marker)
+        self.wait_for_session_with(marker)
+
+        pid = program.program_pid()
+        # The kernel keeps 15 characters of a process name.
+        web = [child for child, name, parent in processes() if parent == pid and name == "WebKitWebProcess"[:15]]
+        self.assertTrue(web, "the program has no web process")
+        for child in web:
+            os.kill(child, signal.SIGKILL)
+        note = self.note("a.md")
+        second = subprocess.run([QUILLORY, note], env=self.env, capture_output=True, text=True, timeout=30)
+        self.assertEqual(second.returncode, 0, second.stderr)
+
+        # The driver's session ends with the page it drove; the session the
+        # new page writes shows what it holds: the note opened beside the
+        # restored text.
+        self.wait_for_session_with(json.dumps(note)[1:-1])
+        self.wait_for_session_with(marker)
+        self.assertEqual(program.program_pid(), pid)
+
+    def wait_for_session_with(self, text):
+        """Waits until a file in the configuration folder holds `text`."""
+        config = self.env["XDG_CONFIG_HOME"]
+        deadline = time.monotonic() + BOOT_TIMEOUT
+        while True:
+            for root, _, files in os.walk(config):
+                for name in files:
+                    try:
+                        with open(os.path.join(root, name), "rb") as f:
+                            if text.encode() in f.read():
+                                return
+                    except OSError:
+                        pass
+            if time.monotonic() > deadline:
+                self.fail(f"no session file holds {text!r}")
+            time.sleep(0.2)
 
 
 if __name__ == "__main__":

@@ -1,8 +1,10 @@
 /**
  * Opening files into the store. A file that is already open (by path, or by
  * identity through another path or a link) only activates its tab and reads
- * nothing; each path fails alone.
+ * nothing; each path fails alone. Opens run one at a time in the order they
+ * were asked for.
  */
+import { showError } from "../ErrorDialog";
 import { baseName } from "../host/paths";
 import {
   fileIdentity,
@@ -17,12 +19,21 @@ import { extensionOf, formatByName, isNoteFile, pathsEqual } from "./fileNames";
 import { applyProbe, probePath, sameIdentity, type Probe } from "./identity";
 import { createTab, type TabRecord } from "./tabRecord";
 
+export interface OpenOptions {
+  /**
+   * Shows each failure in an error dialog as well as in the console: for the
+   * files the user named at launch or by a later launch, where nothing else
+   * would tell why no tab appeared.
+   */
+  readonly showFailures?: boolean;
+}
+
 /** The part of the store that opening reads and changes. */
 interface OpenerState {
   readonly tabs: readonly TabRecord[];
   readonly activeId: string | null;
   addRecent(path: string): void;
-  openPaths(paths: readonly string[]): Promise<void>;
+  openPaths(paths: readonly string[], options?: OpenOptions): Promise<void>;
 }
 
 interface Store {
@@ -153,15 +164,34 @@ async function openOne(
   return tab.id;
 }
 
+// The open running now, or the last one: each starts after it, so files
+// handed over in a burst appear in the order they came, and a file asked for
+// twice at once gets one tab.
+let opening: Promise<void> = Promise.resolve();
+
 /**
- * Opens the paths in order; the last tab opened or found becomes active.
+ * Opens the paths in order, after any open still running; the last tab
+ * opened or found becomes active.
+ */
+export function openDocuments(
+  store: Store,
+  paths: readonly string[],
+  options: OpenOptions = {},
+): Promise<void> {
+  const run = opening.then(() => openInOrder(store, paths, options));
+  opening = run.catch(() => undefined);
+  return run;
+}
+
+/**
  * The open tabs are probed once per call rather than once per path, and the
  * identities of the paths are asked for in parallel, so a large batch costs
  * about two host commands per file.
  */
-export async function openDocuments(
+async function openInOrder(
   store: Store,
   paths: readonly string[],
+  options: OpenOptions,
 ): Promise<void> {
   const wanted = paths.filter(
     (path) => typeof path === "string" && path !== "",
@@ -177,6 +207,7 @@ export async function openDocuments(
       lastId = await openOne(store, path, identities[index] ?? null);
     } catch (error) {
       console.error("Failed to open", path, errorText(error));
+      if (options.showFailures) showError("Could not open", errorText(error));
     }
   }
   if (lastId !== null && store.get().tabs.some((tab) => tab.id === lastId))

@@ -7,7 +7,7 @@ import { joinPath } from "./paths";
 import { assetUrl, connection, invoke, invokeWithPayload } from "./transport";
 
 export { assetUrl };
-export { emit, listen, listenWindow } from "./events";
+export { emit, listen, listenersRegistered, listenWindow } from "./events";
 export type { DroppedFiles, HostEventName, HostEvents } from "./events";
 export { joinPath, parentDir } from "./paths";
 export { inlineLocalImages, relocateUntitledImages, saveImage } from "./images";

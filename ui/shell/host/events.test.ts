@@ -33,7 +33,7 @@ function registrations() {
 }
 
 describe("host events", () => {
-  it("tells the host about the first listener of an event and the end of the last", async () => {
+  it("reports the page load, then the first listener of an event and the end of the last", async () => {
     const stopA = events.listen("quillory:open-file", () => {});
     const stopB = events.listen("quillory:open-file", () => {});
     const stopOther = events.listenWindow("quillory:resized", () => {});
@@ -41,6 +41,7 @@ describe("host events", () => {
     stopA();
     await vi.advanceTimersByTimeAsync(0);
     expect(registrations()).toEqual([
+      ["page_loaded"],
       ["event_listen", { event: "quillory:open-file" }],
       ["event_listen", { event: "quillory:resized" }],
     ]);
@@ -48,7 +49,7 @@ describe("host events", () => {
     stopB();
     stopOther();
     await vi.advanceTimersByTimeAsync(0);
-    expect(registrations().slice(2)).toEqual([
+    expect(registrations().slice(3)).toEqual([
       ["event_unlisten", { event: "quillory:open-file" }],
       ["event_unlisten", { event: "quillory:resized" }],
     ]);
@@ -70,6 +71,42 @@ describe("host events", () => {
       "quillory:open-file",
       expect.any(Error),
     );
+  });
+
+  it("resolves listenersRegistered once the host has every registration made so far", async () => {
+    let release = () => {};
+    host.invoke.mockImplementation(async (command) => {
+      if (command === "event_listen")
+        await new Promise<void>((resolve) => (release = resolve));
+      return null;
+    });
+    events.listen("quillory:open-file", () => {});
+    let registered = false;
+    void events.listenersRegistered().then(() => (registered = true));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(registered).toBe(false);
+    release();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(registered).toBe(true);
+  });
+
+  it("keeps events that come before their handler for a handler that registers soon", async () => {
+    const opened: string[] = [];
+    window.__quilloryEvent?.("quillory:open-file", "/stale.md");
+    await vi.advanceTimersByTimeAsync(10_000);
+    window.__quilloryEvent?.("quillory:open-file", "/a.md");
+    window.__quilloryEvent?.("quillory:resized", { width: 1, height: 1 });
+    window.__quilloryEvent?.("quillory:open-file", "/b.md");
+    events.listen("quillory:open-file", (path) => opened.push(path));
+    expect(opened).toEqual([]);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(opened).toEqual(["/a.md", "/b.md"]);
+
+    // Handed over once: a second listener gets only what comes next.
+    const again: string[] = [];
+    events.listen("quillory:open-file", (path) => again.push(path));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(again).toEqual([]);
   });
 
   it("counts the same handler subscribed twice as two listeners", () => {

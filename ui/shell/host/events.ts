@@ -2,7 +2,10 @@
  * Host events. The desktop program pushes them into the page through
  * `window.__quilloryEvent`; under the test server the page polls for them.
  * Either way the host only sends an event to pages that told it they listen,
- * and holds it until then.
+ * and holds it until then. A page tells the host when it loads, before it
+ * registers anything, so what an earlier page of the same window listened to
+ * is forgotten; an event that still slips in before its handler is
+ * registered is kept for that handler a short while.
  */
 import { connection, invoke } from "./transport";
 
@@ -41,12 +44,25 @@ declare global {
 
 type Handler = (payload: unknown) => void;
 
+interface UnheardEvent extends PolledEvent {
+  readonly at: number;
+}
+
 const POLL_INTERVAL_MS = 200;
+/** How long and how many events without a handler are kept for one that is about to register. */
+const UNHEARD_MS = 10_000;
+const UNHEARD_LIMIT = 64;
 
 const handlers = new Map<string, Set<Handler>>();
-// Listen and unlisten calls go out one after another so that the host sees
-// them in the order the page made them.
-let registrations: Promise<void> = Promise.resolve();
+let unheard: UnheardEvent[] = [];
+// The load report, then listen and unlisten calls, go out one after another
+// so that the host sees them in the order the page made them.
+let registrations: Promise<void> = Promise.resolve()
+  .then(() => invoke<null>("page_loaded"))
+  .then(
+    () => undefined,
+    (reason: unknown) => console.error("Failed to report page load", reason),
+  );
 let pollTimer: ReturnType<typeof setTimeout> | null = null;
 
 function tellHost(command: "event_listen" | "event_unlisten", event: string) {
@@ -59,8 +75,34 @@ function tellHost(command: "event_listen" | "event_unlisten", event: string) {
     );
 }
 
+function fresh(entry: UnheardEvent, now: number) {
+  return now - entry.at < UNHEARD_MS;
+}
+
+function hold(event: string, payload: unknown) {
+  const now = Date.now();
+  unheard = unheard.filter((entry) => fresh(entry, now));
+  if (unheard.length >= UNHEARD_LIMIT) unheard.shift();
+  unheard.push({ event, payload, at: now });
+}
+
+/** Hands what waited for `event` to its handlers, in the order it came. */
+function replayUnheard(event: string) {
+  const now = Date.now();
+  const due = unheard.filter(
+    (entry) => entry.event === event && fresh(entry, now),
+  );
+  if (due.length === 0) return;
+  unheard = unheard.filter(
+    (entry) => entry.event !== event && fresh(entry, now),
+  );
+  for (const entry of due) dispatch(entry.event, entry.payload);
+}
+
 function dispatch(event: string, payload: unknown) {
-  for (const handler of [...(handlers.get(event) ?? [])]) {
+  const entries = handlers.get(event);
+  if (!entries) return hold(event, payload);
+  for (const handler of [...entries]) {
     try {
       handler(payload);
     } catch (error) {
@@ -97,6 +139,8 @@ function subscribe(event: string, handler: Handler): () => void {
     entries = new Set();
     handlers.set(event, entries);
     tellHost("event_listen", event);
+    // After the caller has finished registering, as a pushed event would come.
+    queueMicrotask(() => replayUnheard(event));
   }
   entries.add(entry);
   schedulePoll();
@@ -125,6 +169,11 @@ export function listenWindow<E extends HostEventName>(
   handler: (payload: HostEvents[E]) => void,
 ): () => void {
   return subscribe(event, handler as Handler);
+}
+
+/** Resolves once the host knows of every listener registered so far. */
+export function listenersRegistered(): Promise<void> {
+  return registrations;
 }
 
 /** Sends an event to the window labelled `target`, or to every window. */

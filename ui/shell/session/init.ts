@@ -15,6 +15,7 @@ import {
 } from "../host/bridge";
 import { untitledTitle } from "../documents/fileNames";
 import { applyProbe, probePath } from "../documents/identity";
+import type { OpenOptions } from "../documents/opening";
 import {
   createTab,
   isDirty,
@@ -32,7 +33,7 @@ export interface InitState {
   readonly paneSizes: readonly number[];
   readonly settings: Settings;
   readonly ready: boolean;
-  openPaths(paths: readonly string[]): Promise<void>;
+  openPaths(paths: readonly string[], options?: OpenOptions): Promise<void>;
 }
 
 export interface InitStore {
@@ -204,5 +205,6 @@ export async function initWindow(store: InitStore): Promise<void> {
   } catch (error) {
     console.error("Failed to read launch path", error);
   }
-  if (launchPath) await store.get().openPaths([launchPath]);
+  if (launchPath)
+    await store.get().openPaths([launchPath], { showFailures: true });
 }

@@ -86,6 +86,10 @@ void GtkPlatform::window_destroyed(const std::string& label) {
   if (windows_.empty()) gtk_main_quit();
 }
 
+void GtkPlatform::page_gone(const std::string& label) {
+  if (events_ != nullptr) events_->page_changed(label);
+}
+
 bool GtkPlatform::close_requested(const std::string& label) {
   if (events_ == nullptr || !events_->listens(label, kCloseRequested)) return false;
   events_->emit(kCloseRequested, nullptr, label);

@@ -63,6 +63,8 @@ class GtkPlatform final : public Platform, public EventSink {
 
   // Used by the window and scheme callbacks.
   void window_destroyed(const std::string& label);
+  // The window's page died with its web process; a new one is loading.
+  void page_gone(const std::string& label);
   bool close_requested(const std::string& label);
   void window_resized(const std::string& label, int width, int height);
   void files_dropped(const std::string& label, const Json& paths, double x, double y);

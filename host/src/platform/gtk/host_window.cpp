@@ -259,6 +259,8 @@ void HostWindow::on_web_process_terminated(WebKitWebView* view,
                                            gpointer self) {
   auto* w = static_cast<HostWindow*>(self);
   trace("web process of " + w->label_ + " ended (" + std::to_string(int(reason)) + "), reloading");
+  // Events sent before the new page registers must wait for it, not go to the dead one.
+  w->platform_.page_gone(w->label_);
   webkit_web_view_reload(view);
 }
 

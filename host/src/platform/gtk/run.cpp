@@ -9,6 +9,7 @@
 
 #include "app/host.h"
 #include "app/launch_path.h"
+#include "app/second_launches.h"
 #include "app/single_instance.h"
 #include "commands/command_table.h"
 #include "platform/gtk/app_identity.h"
@@ -32,12 +33,18 @@ int run(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
   auto cwd = current_directory();
 
+  // Later launches can hand their files over while this one is still
+  // starting: they are taken at once and handled on the main thread, in
+  // order, once the main window exists.
+  MainLoopExecutor main_loop;
+  SecondLaunches second_launches(main_loop);
   std::unique_ptr<SingleInstance> instance;
   try {
     SingleInstance::Outcome outcome;
     instance = SingleInstance::acquire(SingleInstance::default_folder(kAppId),
                                        Handover{cwd.value_or(""), args}, outcome);
     if (outcome == SingleInstance::Outcome::HandedOver) return 0;
+    instance->listen([&second_launches](Handover h) { second_launches.arrived(std::move(h)); });
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quillory: %s\n", e.what());
     return 1;
@@ -51,7 +58,6 @@ int run(int argc, char** argv) {
     return 1;
   }
 
-  MainLoopExecutor main_loop;
   ThreadPool file_worker(1);
   ThreadPool pool(kPoolThreads);
   Folders folders = Folders::from_environment();
@@ -67,12 +73,12 @@ int run(int argc, char** argv) {
   register_host_commands(dispatcher, host);
   platform.attach(dispatcher, events);
 
-  instance->listen([&main_loop, &host](Handover handover) {
-    main_loop.post([&host, h = std::move(handover)] { handle_second_launch(host, h); });
-  });
-
   platform.open_window("main");
+  second_launches.start([&host](const Handover& h) { handle_second_launch(host, h); });
   gtk_main();
+  // The last window is gone: a launch from now on starts an instance of its own.
+  instance.reset();
+  second_launches.stop();
   return 0;
 }
 
