@@ -11,6 +11,7 @@ import { CloseConfirmation } from "./CloseConfirmation";
 import { openDroppedFiles } from "./documents/dropped";
 import type { TabRecord } from "./documents/tabRecord";
 import { useAutosaveTimer } from "./saving/autosaveTimer";
+import { SessionNotices } from "./session/SessionNotices";
 import { useSession } from "./session/useSession";
 import { useDocumentStore } from "./store";
 import { TabStrip } from "./TabStrip";
@@ -155,6 +156,7 @@ export function App() {
       </div>
       <Workspace />
       <CloseConfirmation />
+      <SessionNotices />
       <ToastLayer />
     </div>
   );

@@ -1,16 +1,17 @@
 /**
  * Rewrites the session shortly after the store changes: 400 ms after the
- * last change, 1200 ms after an ink change, and at least every 5 s while
- * changes keep coming, so a long burst of typing or drawing is never left
- * unwritten. Writes run strictly one after another and wait for idle time
- * so they do not compete with typing.
+ * last change, 1200 ms after an ink change, and at least every 1.5 s while
+ * changes keep coming, so a key is on disk within about two seconds even in
+ * a long burst of typing. After a save the write goes at once, so a crash
+ * cannot bring back the text from before it. Writes run strictly one after
+ * another and wait briefly for idle time so they do not compete with typing.
  */
 import type { TabRecord } from "../documents/tabRecord";
 
 export const SESSION_DELAY_MS = 400;
 export const SESSION_INK_DELAY_MS = 1200;
-export const SESSION_MAX_WAIT_MS = 5000;
-const IDLE_TIMEOUT_MS = 1500;
+export const SESSION_MAX_WAIT_MS = 1500;
+const IDLE_TIMEOUT_MS = 300;
 
 export interface WriterState {
   readonly tabs: readonly TabRecord[];
@@ -23,6 +24,8 @@ export interface SessionWriterDeps<S extends WriterState, B> {
   keepInk(tabs: readonly TabRecord[]): Promise<void>;
   build(state: S): B;
   write(session: B): Promise<void>;
+  /** Hears how each write ended: null when it succeeded, else its error. */
+  outcome?(error: unknown): void;
   now?(): number;
 }
 
@@ -31,6 +34,8 @@ export interface SessionWriter {
   start(): () => void;
   /** One write now, after any queued ones and without idle waits; rejects when it fails. */
   flush(): Promise<void>;
+  /** One write as soon as the queue allows, for a change that must not wait (a save). */
+  soon(): void;
 }
 
 /** Whether any tab's ink revision differs, position by position. */
@@ -65,8 +70,13 @@ export function createSessionWriter<S extends WriterState, B>(
   async function writeOnce(idle: boolean): Promise<void> {
     if (idle) await whenIdle();
     await deps.keepInk(deps.getState().tabs);
-    if (idle) await whenIdle();
-    await deps.write(deps.build(deps.getState()));
+    try {
+      await deps.write(deps.build(deps.getState()));
+    } catch (error) {
+      deps.outcome?.(error);
+      throw error;
+    }
+    deps.outcome?.(null);
   }
 
   function enqueue(idle: boolean): Promise<void> {
@@ -75,10 +85,11 @@ export function createSessionWriter<S extends WriterState, B>(
     return run;
   }
 
-  function fire() {
+  function fire(idle: boolean) {
+    clearTimeout(timer);
     timer = undefined;
     firstUnwritten = null;
-    enqueue(true).catch((error: unknown) =>
+    enqueue(idle).catch((error: unknown) =>
       console.error("Failed to save session", error),
     );
   }
@@ -91,7 +102,7 @@ export function createSessionWriter<S extends WriterState, B>(
       : SESSION_DELAY_MS;
     const left = firstUnwritten + SESSION_MAX_WAIT_MS - at;
     clearTimeout(timer);
-    timer = setTimeout(fire, Math.max(0, Math.min(wanted, left)));
+    timer = setTimeout(() => fire(true), Math.max(0, Math.min(wanted, left)));
   }
 
   return {
@@ -108,6 +119,9 @@ export function createSessionWriter<S extends WriterState, B>(
       timer = undefined;
       firstUnwritten = null;
       return enqueue(false);
+    },
+    soon() {
+      fire(false);
     },
   };
 }
