@@ -260,7 +260,10 @@ async function restoreTab(
     return withFile(tab, probe, texts, await readText(tab.path));
   } catch (error) {
     console.error("Failed to open", tab.path, error);
-    return applyProbe(tab, probe);
+    // Without its file's text a clean tab has nothing to show; an unsaved
+    // one keeps its text and asks before it is saved over the file.
+    if (!dirty) return null;
+    return { ...applyProbe(tab, probe), changedOnDisk: true };
   }
 }
 
