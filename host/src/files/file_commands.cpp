@@ -149,12 +149,16 @@ std::vector<std::uint8_t> read_binary(const std::string& path) {
   return read_file<std::vector<std::uint8_t>>(path);
 }
 
-void write_text(const std::string& path, std::string_view content) {
-  SafeWrite{SafeWrite::Mode::Text}(path, content);
+void write_text(const std::string& path, std::string_view content, bool owner_only) {
+  SafeWrite write{SafeWrite::Mode::Text};
+  write.owner_only = owner_only;
+  write(path, content);
 }
 
-void write_binary(const std::string& path, std::string_view data) {
-  SafeWrite{SafeWrite::Mode::Binary}(path, data);
+void write_binary(const std::string& path, std::string_view data, bool owner_only) {
+  SafeWrite write{SafeWrite::Mode::Binary};
+  write.owner_only = owner_only;
+  write(path, data);
 }
 
 bool path_exists(const std::string& path) {

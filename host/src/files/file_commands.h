@@ -17,8 +17,9 @@ constexpr std::uint64_t kMaxReadBytes = std::uint64_t{64} << 20;
 // throws CommandError with the exact error texts the UI shows.
 std::string read_text(const std::string& path);
 std::vector<std::uint8_t> read_binary(const std::string& path);
-void write_text(const std::string& path, std::string_view content);
-void write_binary(const std::string& path, std::string_view data);
+// `owner_only`: the written file is readable by its owner alone (0600).
+void write_text(const std::string& path, std::string_view content, bool owner_only = false);
+void write_binary(const std::string& path, std::string_view data, bool owner_only = false);
 bool path_exists(const std::string& path);
 void ensure_dir(const std::string& path);
 std::vector<std::string> list_dir(const std::string& path);

@@ -90,14 +90,14 @@ void SafeWrite::operator()(const std::string& path, std::string_view bytes) cons
   int fd = -1;
   for (int tries = 0; fd < 0 && tries < 1000; ++tries) {
     temp = temporary_name(target, temp_counter.fetch_add(1));
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, owner_only ? 0600 : 0666);
     if (fd < 0 && errno != EEXIST) fail_write(errno);
   }
   if (fd < 0) fail_write(EEXIST);
 
   int error = 0;
   if (!write_all(fd, bytes)) error = errno != 0 ? errno : EIO;
-  if (error == 0 && has_target && ::fchmod(fd, existing.st_mode & 07777) != 0) error = errno;
+  if (error == 0 && has_target && !owner_only && ::fchmod(fd, existing.st_mode & 07777) != 0) error = errno;
   if (error == 0 && ::fsync(fd) != 0) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error != 0) {

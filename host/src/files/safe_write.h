@@ -26,6 +26,8 @@ struct SafeWrite {
   Renamer rename = default_rename;
   int attempts = 6;
   int pause_ms = 150;
+  // The new file is for the owner alone (0600), whatever the old one's bits.
+  bool owner_only = false;
 
   // Throws CommandError with the exact texts of write_text / write_binary.
   void operator()(const std::string& path, std::string_view bytes) const;

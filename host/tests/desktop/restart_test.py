@@ -252,8 +252,10 @@ class RestartTest(ProgramTestCase):
                                   capture_output=True, text=True, timeout=10).stdout.split()
         wait_for(find, f"no dialog titled {title!r} appeared")
         window = find()[0]
-        subprocess.run(["xdotool", "windowfocus", "--sync", window], env=self.env, timeout=10)
-        subprocess.run(["xdotool", "key", "--window", window, "Return"], env=self.env, timeout=10)
+        # Focus set directly (Xvfb runs no window manager), then a real key press.
+        subprocess.run(["xdotool", "windowfocus", window], env=self.env, timeout=10)
+        time.sleep(0.3)
+        subprocess.run(["xdotool", "key", "Return"], env=self.env, timeout=10)
         wait_for(lambda: not find(), f"the dialog {title!r} stayed open")
 
     def file_text(self, path):
