@@ -360,7 +360,8 @@ class RestartTest(ProgramTestCase):
     def test_damaged_sessions_are_each_kept_aside_and_later_writes_work(self):
         os.makedirs(os.path.join(self.config, "session.json"))
         kept = set()
-        for damage in ("a folder in the file's place", "recent files that are not a list"):
+        # Typed texts stay free of quotes, which the editor pairs.
+        for damage in ("a folder in the place of the file", "recent files that are not a list"):
             if damage.startswith("recent"):
                 with open(self.session_path(), "w") as f:
                     json.dump({"tabs": [], "activeId": None, "settings": {"recentFiles": "x"}}, f)

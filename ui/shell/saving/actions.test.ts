@@ -3,7 +3,7 @@ import { DEFAULT_SETTINGS } from "../../settings/defaults";
 import { createTab, type TabRecord } from "../documents/tabRecord";
 import { createSavingActions, type SavingState } from "./actions";
 import { GUARD_MESSAGE } from "./saveGuard";
-import { onSaveRecorded } from "../session/afterSave";
+import { attachSessionWriter } from "../session/afterSave";
 
 const host = vi.hoisted(() => ({
   connection: { mode: "app", label: "main", token: null },
@@ -156,15 +156,22 @@ describe("saving a tab", () => {
     expect(tab(a!.id)?.changedOnDisk).toBe(true);
 
     const written: string[] = [];
-    onSaveRecorded(() => written.push(tab(a!.id)!.savedContent));
+    let held = false;
+    attachSessionWriter({
+      hold: async () => {
+        held = true;
+        return () => (held = false);
+      },
+      soon: () => written.push(`${held}, ${tab(a!.id)!.savedContent}`),
+    });
     dialogAnswers = [true];
     await actions.saveTab(a!.id);
-    onSaveRecorded(null);
+    attachSessionWriter(null);
     expect(texts.get("/d/a.md")).toBe("mine");
     expect(tab(a!.id)).toMatchObject({ savedContent: "mine" });
     expect(tab(a!.id)).not.toHaveProperty("changedOnDisk");
-    // The session hears of the save as soon as it is recorded.
-    expect(written).toEqual(["mine"]);
+    // The session hears of the save as soon as it is recorded, while its writes are held.
+    expect(written).toEqual(["true, mine"]);
   });
 
   it("writes once for two saves of the same text, twice after an edit between", async () => {

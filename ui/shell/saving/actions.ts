@@ -22,7 +22,7 @@ import { extensionOf, formatByName, pathsEqual } from "../documents/fileNames";
 import { sameIdentity } from "../documents/identity";
 import { announceRename } from "../documents/renames";
 import { isDirty, type TabRecord } from "../documents/tabRecord";
-import { saveRecorded } from "../session/afterSave";
+import { holdSessionWrites, saveRecorded } from "../session/afterSave";
 import { runSaveGuard } from "./saveGuard";
 import { withSaveIndicator } from "./saveIndicator";
 import { saveProposal } from "./proposals";
@@ -162,8 +162,13 @@ export function createSavingActions(
   ): Promise<boolean> => {
     await guard({ ...tab, path });
     if (tab.changedOnDisk === true && !(await overwrite(tab))) return false;
-    await writeToOwnPath(tab, path);
-    recordSaved(tab, path, await identityOf(path));
+    const release = await holdSessionWrites();
+    try {
+      await writeToOwnPath(tab, path);
+      recordSaved(tab, path, await identityOf(path));
+    } finally {
+      release();
+    }
     return true;
   };
 

@@ -64,6 +64,19 @@ describe("session writer", () => {
     expect(writes.length).toBeGreaterThanOrEqual(1);
   });
 
+  it("holds writes back during a save and writes at once when released", async () => {
+    const held = writer();
+    held.start();
+    const release = await held.hold();
+    change([{ ...state.tabs[0]!, content: "saved" }]);
+    held.soon();
+    await vi.advanceTimersByTimeAsync(SESSION_DELAY_MS * 2);
+    expect(writes).toEqual([]);
+    release();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(writes).toEqual(["saved"]);
+  });
+
   it("keeps writing after a failed write and flushes after queued ones", async () => {
     const flushing = writer();
     flushing.start();

@@ -11,6 +11,8 @@ import type { TabRecord } from "../documents/tabRecord";
 export const SESSION_DELAY_MS = 400;
 export const SESSION_INK_DELAY_MS = 1200;
 export const SESSION_MAX_WAIT_MS = 1500;
+/** A save holds session writes back at most this long, so a hung save cannot stop them. */
+export const SAVE_HOLD_LIMIT_MS = 5000;
 const IDLE_TIMEOUT_MS = 300;
 
 export interface WriterState {
@@ -36,6 +38,12 @@ export interface SessionWriter {
   flush(): Promise<void>;
   /** One write as soon as the queue allows, for a change that must not wait (a save). */
   soon(): void;
+  /**
+   * Holds new writes back while a file is saved: resolves, with the release,
+   * once the writes already queued have ended, so the write that records the
+   * save starts the moment it is released instead of behind a large one.
+   */
+  hold(): Promise<() => void>;
 }
 
 /** Whether any tab's ink revision differs, position by position. */
@@ -66,6 +74,8 @@ export function createSessionWriter<S extends WriterState, B>(
   let timer: ReturnType<typeof setTimeout> | undefined;
   let firstUnwritten: number | null = null;
   let chain: Promise<void> = Promise.resolve();
+  let holds = 0;
+  let heldBack = false;
 
   async function writeOnce(idle: boolean): Promise<void> {
     if (idle) await whenIdle();
@@ -88,6 +98,10 @@ export function createSessionWriter<S extends WriterState, B>(
   function fire(idle: boolean) {
     clearTimeout(timer);
     timer = undefined;
+    if (holds > 0) {
+      heldBack = true;
+      return;
+    }
     firstUnwritten = null;
     enqueue(idle).catch((error: unknown) =>
       console.error("Failed to save session", error),
@@ -122,6 +136,22 @@ export function createSessionWriter<S extends WriterState, B>(
     },
     soon() {
       fire(false);
+    },
+    hold() {
+      holds += 1;
+      let released = false;
+      const release = () => {
+        if (released) return;
+        released = true;
+        clearTimeout(limit);
+        holds -= 1;
+        if (holds === 0 && heldBack) {
+          heldBack = false;
+          fire(false);
+        }
+      };
+      const limit = setTimeout(release, SAVE_HOLD_LIMIT_MS);
+      return chain.then(() => release);
     },
   };
 }

@@ -6,7 +6,7 @@ import { useEffect } from "react";
 import { flushTexts } from "../documents/pendingTexts";
 import { isMainWindow, listenWindow } from "../host/bridge";
 import { useDocumentStore } from "../store";
-import { onSaveRecorded } from "./afterSave";
+import { attachSessionWriter } from "./afterSave";
 import { createCloseHandler } from "./closeWindow";
 import { sessionInkKeeper } from "./inkKeeper";
 import { writeSessionFile } from "./sessionFile";
@@ -37,14 +37,14 @@ export function useSession(ready: boolean): void {
     if (!ready) return;
     const writer = isMainWindow ? mainWindowWriter() : null;
     const stopWriting = writer?.start();
-    if (writer) onSaveRecorded(() => writer.soon());
+    if (writer) attachSessionWriter(writer);
     const stopClose = listenWindow(
       "quillory:close-requested",
       createCloseHandler({ getState: currentState, writer }),
     );
     return () => {
       stopWriting?.();
-      if (writer) onSaveRecorded(null);
+      if (writer) attachSessionWriter(null);
       stopClose();
     };
   }, [ready]);
