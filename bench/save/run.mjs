@@ -254,17 +254,20 @@ async function keyToDiskRun(browser, dir, files) {
     }, files);
     const textsFile = path.join(dir, "c", "session-texts", `${id.replace(/[^A-Za-z0-9_-]/g, "_")}.json`);
     const sessionFile = path.join(dir, "c", "session.json");
+    // A first key waits for the writes of the opened tabs; it is not counted.
     await settle(page);
     const times = [];
     const bytes = [];
-    for (let key = 0; key < 20; key++) {
+    for (let key = -1; key < 20; key++) {
       const marker = `key ${key} `;
       await page.evaluate(() => window.qyBench.reset());
       const started = performance.now();
       await page.evaluate(({ id, marker }) => window.quilloryStore.getState().updateContent(id, `Small tab, ${marker}`), { id, marker });
       while (!readQuietly(textsFile).includes(marker)) await sleep(2);
-      times.push(performance.now() - started);
+      const elapsed = performance.now() - started;
       await settle(page);
+      if (key < 0) continue;
+      times.push(elapsed);
       const sent = await page.evaluate(() => ({ writes: window.qyBench.workerWrites(), texts: window.qyBench.textsBytes() }));
       bytes.push((sent.texts + sent.writes * statSync(sessionFile).size) / Math.max(1, sent.writes));
     }

@@ -357,6 +357,21 @@ class RestartTest(ProgramTestCase):
         with open(os.path.join(self.config, aside[0])) as f:
             self.assertEqual(f.read(), torn)
 
+    def test_a_session_written_as_one_file_still_restores(self):
+        os.makedirs(self.config)
+        tab = {"id": "t1", "path": None, "title": "Untitled-1", "content": "Old form text", "savedContent": "",
+               "inkRev": 0, "savedInkRev": 0, "format": "md", "sourceMode": False}
+        with open(self.session_path(), "w") as f:
+            json.dump({"tabs": [tab], "activeId": "t1", "settings": {"fontSize": 18}}, f)
+        window = self.start()
+        self.assertEqual(window.tabs(), [{"title": "Untitled-1", "dirty": True, "active": True}])
+        self.assertEqual(window.editor_text(), "Old form text")
+        # The next write moves the text into the tab's own file.
+        window.type_text("New ")
+        self.wait_until_written(["New Old form text"])
+        self.assertNotIn("content", self.session()["tabs"][0])
+        self.assertEqual(window.execute(NOTICES), [], "a sound session was reported as damaged")
+
     def test_damaged_sessions_are_each_kept_aside_and_later_writes_work(self):
         os.makedirs(os.path.join(self.config, "session.json"))
         kept = set()
