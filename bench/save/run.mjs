@@ -14,10 +14,15 @@
 //    edit to one of them, and the part of it left on the page's thread when a
 //    worker assembles, against one naive JSON.stringify of the same window,
 //    in Node on the bundled modules.
-// Median of 3. Needs `npm run build` in ui/ and a built host test server.
+// 4. One key in a small tab: the bytes written by the session write it causes,
+//    and the time from the key to its text being in the tab's file on disk
+//    (median and worst of 20), with 20 unsaved tabs of 1 MB open and with one
+//    unsaved 5 MB note open, next to the same with the small tab alone.
+// Median of 3 (sections 1 to 3). Needs `npm run build` in ui/ and a built
+// host test server.
 // Usage: node bench/save/run.mjs
 
-import { mkdirSync, mkdtempSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -45,18 +50,26 @@ function instrument() {
     }
     return original(input, init);
   };
-  // Session writes may be assembled and sent by a worker: count what the page hands it.
+  // Session writes may be assembled and sent by a worker: count what the page
+  // hands it, and the bytes of the texts files among its steps.
   let workerWrites = 0;
+  let textsBytes = 0;
+  const encoder = new TextEncoder();
   const post = Worker.prototype.postMessage;
   Worker.prototype.postMessage = function (message, ...rest) {
-    if (typeof message?.path === "string" && Array.isArray(message.pieces)) workerWrites += 1;
+    if (Array.isArray(message?.steps)) {
+      workerWrites += 1;
+      for (const step of message.steps)
+        if (step.kind === "texts") textsBytes += encoder.encode(JSON.stringify(step.texts)).length;
+    }
     return post.call(this, message, ...rest);
   };
   window.qyBench = {
     counts: () => Object.fromEntries(counts),
     bytes: () => Object.fromEntries(bytes),
     workerWrites: () => workerWrites,
-    reset: () => (counts.clear(), bytes.clear(), (workerWrites = 0)),
+    textsBytes: () => textsBytes,
+    reset: () => (counts.clear(), bytes.clear(), (workerWrites = 0), (textsBytes = 0)),
   };
 }
 
@@ -141,7 +154,7 @@ async function typingRun(page, files) {
       // Writes asked for while typing may still be on their way.
       await new Promise((r) => setTimeout(r, 6000));
       const session = Object.entries(window.qyBench.bytes()).find(([p]) => p.endsWith("session.json"))?.[1] ?? { writes: 0, bytes: 0 };
-      return { naive, worstStall, pageWrites: session.writes, pageBytes: session.bytes, workerWrites: window.qyBench.workerWrites(), seconds };
+      return { naive, worstStall, pageWrites: session.writes, pageBytes: session.bytes, workerWrites: window.qyBench.workerWrites(), textsBytes: window.qyBench.textsBytes(), seconds };
     },
     { files },
   );
@@ -178,12 +191,12 @@ async function sessionBuildRun() {
   const session = createSessionText();
   const assembler = createSessionAssembler();
   let t = performance.now();
-  assembler.assemble(session.pieces(state));
+  assembler.assemble(session.build(state).pieces);
   const cold = performance.now() - t;
   const edited = { ...state, tabs: [{ ...tabs[0], content: `${tabs[0].content}k` }, ...tabs.slice(1)] };
   // With a worker the page hands over only the changed tab; the worker (or, without one, the page) serialises and assembles.
   t = performance.now();
-  const pieces = session.pieces(edited);
+  const { pieces } = session.build(edited);
   const sent = pieces.map((piece) => (typeof piece === "string" || !assembler.holds(piece.id, piece.version) ? piece : null));
   // What crosses to the worker is copied by structured cloning.
   for (const piece of sent) if (piece && typeof piece !== "string") structuredClone(piece.part());
@@ -195,6 +208,74 @@ async function sessionBuildRun() {
   new TextEncoder().encode(JSON.stringify(edited));
   const naive = performance.now() - t;
   return { cold, warm, pageShare, naive, size: bytes.length };
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+/** The text of a file, or "" while it is absent or being replaced. */
+function readQuietly(file) {
+  try {
+    return readFileSync(file, "utf8");
+  } catch {
+    return "";
+  }
+}
+
+/** Waits until the page has sent no session write for a while. */
+async function settle(page) {
+  for (let seen = -1, quiet = 0; quiet < 6; ) {
+    await sleep(300);
+    const now = await page.evaluate(() => window.qyBench.workerWrites() + (window.qyBench.counts().write_text ?? 0));
+    quiet = now === seen ? quiet + 1 : 0;
+    seen = now;
+  }
+}
+
+/**
+ * One key at a time in a small untitled tab while `files` are open with
+ * unsaved edits: per key, the milliseconds until the tab's texts file on disk
+ * holds it, and the bytes of the session write (texts files sent plus the
+ * session file).
+ */
+async function keyToDiskRun(browser, dir, files) {
+  const server = await startServer(dir);
+  const page = await browser.newPage();
+  try {
+    await page.addInitScript(instrument);
+    await page.goto(`${server.origin}index.html#token=${server.token}`);
+    await page.locator(".qy-app .qy-tab").first().waitFor();
+    const id = await page.evaluate(async (files) => {
+      const get = () => window.quilloryStore.getState();
+      const small = get().tabs[0].id;
+      await get().openPaths(files);
+      for (const tab of get().tabs) if (tab.path !== null) get().updateContent(tab.id, `${tab.content}edited`);
+      get().setActive(small);
+      return small;
+    }, files);
+    const textsFile = path.join(dir, "c", "session-texts", `${id.replace(/[^A-Za-z0-9_-]/g, "_")}.json`);
+    const sessionFile = path.join(dir, "c", "session.json");
+    // A first key waits for the writes of the opened tabs; it is not counted.
+    await settle(page);
+    const times = [];
+    const bytes = [];
+    for (let key = -1; key < 20; key++) {
+      const marker = `key ${key} `;
+      await page.evaluate(() => window.qyBench.reset());
+      const started = performance.now();
+      await page.evaluate(({ id, marker }) => window.quilloryStore.getState().updateContent(id, `Small tab, ${marker}`), { id, marker });
+      while (!readQuietly(textsFile).includes(marker)) await sleep(2);
+      const elapsed = performance.now() - started;
+      await settle(page);
+      if (key < 0) continue;
+      times.push(elapsed);
+      const sent = await page.evaluate(() => ({ writes: window.qyBench.workerWrites(), texts: window.qyBench.textsBytes() }));
+      bytes.push((sent.texts + sent.writes * statSync(sessionFile).size) / Math.max(1, sent.writes));
+    }
+    return { times, bytes };
+  } finally {
+    await page.close();
+    server.child.kill();
+  }
 }
 
 /** The size of the session file the server of `dir` wrote last. */
@@ -244,10 +325,28 @@ try {
   const naive = median(typing.map((t) => t.naive));
   console.log(`session while typing, 20 tabs x 1 MB, ${typing[0].seconds.toFixed(1)} s:`);
   const writes = typing.map((t) => t.pageWrites + t.workerWrites);
-  const perSecond = typing.map((t) => (t.pageBytes + t.workerWrites * t.sessionSize) / MB / t.seconds);
+  const perSecond = typing.map((t) => (t.pageBytes + t.textsBytes + t.workerWrites * t.sessionSize) / MB / t.seconds);
   console.log(`  session writes: ${median(writes)} (${median(typing.map((t) => t.workerWrites))} through the worker), written ${median(perSecond).toFixed(1)} MB/s`);
   // The page's stall includes the editor and every other store subscriber, not the writer alone.
   console.log(`  longest event-loop stall ${stall.toFixed(1)} ms (one naive stringify of the window ${naive.toFixed(1)} ms, ratio ${(stall / naive).toFixed(2)})`);
+
+  const note5 = path.join(docs, "note-5mb.md");
+  writeFileSync(note5, text(5 * MB, "note"));
+  const scenarios = [
+    ["small tab alone", []],
+    ["20 unsaved tabs x 1 MB", files],
+    ["one unsaved 5 MB note", [note5]],
+  ];
+  console.log("one key in a small tab, 20 keys each:");
+  let alone = null;
+  for (const [index, [label, open]] of scenarios.entries()) {
+    const { times, bytes } = await keyToDiskRun(browser, path.join(work, `keys-${index}`), open);
+    const row = { median: median(times), worst: Math.max(...times), bytes: median(bytes) };
+    alone ??= row;
+    console.log(`  ${label}: key to disk median ${row.median.toFixed(0)} ms, worst ${row.worst.toFixed(0)} ms` +
+      ` (ratio to the tab alone ${(row.median / alone.median).toFixed(2)}); ${(row.bytes / 1024).toFixed(1)} KiB written per session write` +
+      ` (ratio ${(row.bytes / alone.bytes).toFixed(2)})`);
+  }
 } finally {
   await browser.close();
   rmSync(work, { recursive: true, force: true });

@@ -1,10 +1,13 @@
 #include "commands/command_table.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
 
 using namespace quillory;
 
@@ -164,6 +167,79 @@ TEST_F(CommandTableTest, SpellingAndPrintingDecodeTheirArguments) {
   EXPECT_EQ(call("print_pdf", {{"path", (config / "out.pdf").string()}, {"width", 8.27}, {"height", 11.69}})
                 .error_text(),
             "PDF export failed: no webview");
+}
+
+unsigned mode_of(const std::filesystem::path& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 0777 : 0;
+}
+
+std::string contents(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(CommandTableTest, TheConfigurationFolderAndWhatIsWrittenThereAreTheOwnersAlone) {
+  EXPECT_EQ(mode_of(config), 0700u);
+  ::chmod(config.c_str(), 0755);
+  call("app_config_dir");
+  EXPECT_EQ(mode_of(config), 0700u) << "an existing folder is tightened";
+
+  auto session = config / "session.json";
+  std::ofstream(session) << "old";
+  ::chmod(session.c_str(), 0644);
+  auto outside = config.parent_path() / ("qy-cmd-note-" + std::to_string(::getpid()) + ".md");
+  std::ofstream(outside) << "old";
+  ::chmod(outside.c_str(), 0644);
+  for (const auto& path : {session, config / "session-texts" / "t1.json", outside}) {
+    ASSERT_FALSE(call("write_text", {{"path", path.string()}, {"content", "new"}}).is_error()) << path;
+  }
+  EXPECT_EQ(mode_of(session), 0600u);
+  EXPECT_EQ(mode_of(config / "session-texts" / "t1.json"), 0600u);
+  EXPECT_EQ(mode_of(outside), 0644u) << "a document keeps its own bits";
+  std::filesystem::remove(outside);
+}
+
+TEST_F(CommandTableTest, DamagedSessionEntriesAreKeptAsideUnderNamesThatNeverCollide) {
+  auto session = config / "session.json";
+  auto aside = [&](const std::filesystem::path& path, bool copy) {
+    Reply r = call("set_aside", {{"path", path.string()}, {"copy", copy}});
+    return r.is_error() ? "error: " + r.error_text() : r.json().get<std::string>();
+  };
+  std::ofstream(session) << "first";
+  std::string copied = aside(session, true);
+  std::string first = aside(session, false);
+  std::ofstream(session) << "second";
+  std::string second = aside(session, false);
+  // A folder in the file's place moves aside too.
+  std::filesystem::create_directory(session);
+  std::string folder = aside(session, false);
+
+  std::set<std::string> names{copied, first, second, folder};
+  EXPECT_EQ(names.size(), 4u);
+  for (const auto& name : names) {
+    EXPECT_EQ(std::filesystem::path(name).parent_path(), config) << name;
+    EXPECT_TRUE(std::regex_match(std::filesystem::path(name).filename().string(),
+                                 std::regex(R"(session\.unreadable-\d{8}-\d{6}-\d+\.json)")))
+        << name;
+  }
+  EXPECT_EQ(contents(copied), "first");
+  EXPECT_EQ(contents(first), "first");
+  EXPECT_EQ(contents(second), "second");
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  EXPECT_FALSE(std::filesystem::exists(session));
+
+  auto texts = config / "session-texts";
+  std::filesystem::create_directories(texts);
+  std::ofstream(texts / "t1.json") << "{}";
+  EXPECT_FALSE(call("remove_session_text", {{"path", (texts / "t1.json").string()}}).is_error());
+  EXPECT_FALSE(std::filesystem::exists(texts / "t1.json"));
+  EXPECT_FALSE(call("remove_session_text", {{"path", (texts / "t1.json").string()}}).is_error())
+      << "an absent file is fine";
+  for (const auto& refused : {config / "session.json", texts / "t1.txt", config.parent_path() / "session-texts" / "a.json"}) {
+    EXPECT_TRUE(call("remove_session_text", {{"path", refused.string()}}).is_error()) << refused;
+  }
+  EXPECT_TRUE(call("set_aside", {{"path", "/etc/hostname"}, {"copy", true}}).is_error());
 }
 
 }  // namespace

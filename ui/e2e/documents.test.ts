@@ -174,15 +174,23 @@ describe("documents in a window", { timeout: 180_000 }, () => {
     await waitForTitles(page, ["Untitled-1", "a.md"], "a.md");
     await emit(page, "quillory:open-file", path.join(dir, "c.md"));
     await waitForTitles(page, ["Untitled-1", "a.md", "c.md"], "c.md");
-    // Each spelling re-binds the one tab and gives it its own name.
-    for (const [spelling, title] of [
-      [`${dir}/./a.md`, "a.md"],
-      [path.join(dir, "hard.md"), "hard.md"],
-      [path.join(dir, "soft.md"), "soft.md"],
-    ] as const) {
+    // Each spelling, links included, activates the one tab and leaves its name and path.
+    for (const spelling of [
+      `${dir}/./a.md`,
+      path.join(dir, "hard.md"),
+      path.join(dir, "soft.md"),
+    ]) {
+      await emit(page, "quillory:open-file", path.join(dir, "c.md"));
+      await waitForTitles(page, ["Untitled-1", "a.md", "c.md"], "c.md");
       await emit(page, "quillory:open-file", spelling);
-      await waitForTitles(page, ["Untitled-1", title, "c.md"], title);
+      await waitForTitles(page, ["Untitled-1", "a.md", "c.md"], "a.md");
     }
+    assert.equal(
+      await page.evaluate(
+        () => window.quilloryStore.getState().tabs[1]?.path ?? null,
+      ),
+      path.join(dir, "a.md"),
+    );
     await page.close();
   });
 

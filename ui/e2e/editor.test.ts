@@ -477,6 +477,34 @@ describe("the Markdown editor", { timeout: 240_000 }, () => {
     }
   });
 
+  it("keeps each untouched line's ending on save, gives new lines the usual one, and is clean again after undo", async () => {
+    const cases: [string, string, string][] = [
+      ["mixed.md", "a\r\nb\nc\r\nd\r\n", "a\r\nb\nc\r\nd\r\n!\r\n?"],
+      ["mostly-lf.md", "a\nb\r\nc\nd\n", "a\nb\r\nc\nd\n!\n?"],
+      ["lone-cr.txt", "a\rb\rc", "a\rb\rc!\r?"],
+    ];
+    const dots = (page: Page) =>
+      page.locator(".qy-tab.active .qy-tab-dot").count();
+    for (const [name, text, expected] of cases) {
+      const { page, file } = await openNote(name, text);
+      // Joining the first two lines deletes a break; undoing brings it back with its ending.
+      await page.keyboard.press("Control+Home");
+      await page.keyboard.press("End");
+      await page.keyboard.press("Delete");
+      assert.equal(await dots(page), 1, name);
+      await page.keyboard.press("Control+z");
+      await page.waitForFunction(
+        () => !document.querySelector(".qy-tab.active .qy-tab-dot"),
+      );
+      await page.keyboard.press("Control+End");
+      await page.keyboard.type("!");
+      await page.keyboard.press("Enter");
+      await page.keyboard.type("?");
+      await savedAs(page, file, expected);
+      await page.close();
+    }
+  });
+
   it("keeps every key typed into a large note across tab switches and an immediate save", async () => {
     const text = `${"x".repeat(79)}\n`.repeat(4000);
     const { page, file } = await openNote("long.md", text);

@@ -178,6 +178,17 @@ describe("saving and the session", { timeout: 300_000 }, () => {
       await new Promise((resolve) => setTimeout(resolve, 50));
   }
 
+  /** Waits until one of the session's texts files holds `text`. */
+  async function untilSessionHolds(configDir: string, text: string) {
+    const folder = path.join(configDir, "session-texts");
+    for (;;) {
+      const names = await readdir(folder).catch(() => [] as string[]);
+      for (const name of names)
+        if ((await fileText(path.join(folder, name)))?.includes(text)) return;
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+  }
+
   it("writes once for Ctrl+S pressed twice and records the saved state", async () => {
     const server = await start();
     const file = path.join(dir, "twice.md");
@@ -380,12 +391,8 @@ describe("saving and the session", { timeout: 300_000 }, () => {
     const first = await start(configDir);
     const page = await openApp(first);
     await fillWindow(page, file);
-    const session = path.join(configDir, "session.json");
     await closeWindow(page, first);
-    await untilFile(
-      session,
-      (text) => text?.includes("edited, not saved") === true,
-    );
+    await untilSessionHolds(configDir, "edited, not saved");
     await page.waitForFunction(() =>
       window.sent.some((entry) => entry.command === "window_destroy"),
     );
@@ -448,10 +455,7 @@ describe("saving and the session", { timeout: 300_000 }, () => {
       ["Untitled-1"],
     );
     await type(page, (await tabs(page))[0]!.id, "after the tear");
-    await untilFile(
-      path.join(configDir, "session.json"),
-      (text) => text?.includes("after the tear") === true,
-    );
+    await untilSessionHolds(configDir, "after the tear");
     const aside = (await readdir(configDir)).filter((name) =>
       name.startsWith("session.unreadable-"),
     );

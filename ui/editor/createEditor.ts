@@ -19,6 +19,7 @@ import { autoPairs } from "./autoPairs";
 import { editorTheme, firstLineScroll } from "./editorTheme";
 import { formattingKeys, type ImagePicker } from "./formattingKeys";
 import { horizontalRules, ruleKeys } from "./horizontalRules";
+import { lineEndings, textWithEndings } from "./lineEndings";
 import { livePreview } from "./livePreview";
 import { markdownSupport } from "./markdownLanguage";
 import { overflowFades } from "./overflowFades";
@@ -44,14 +45,15 @@ export interface EditorOptions {
   readonly pickImage: ImagePicker;
 }
 
-/** The extensions of an editor state for `options`; `crlf` reports text with Windows line breaks. */
+/** The extensions of an editor state for `options`; `loaded` is the text whose line endings it keeps. */
 export function editorExtensions(
   options: EditorOptions,
-  crlf = false,
+  loaded = "",
 ): Extension[] {
   const { settings, raw } = options;
   return [
     history(),
+    lineEndings(loaded),
     EditorState.allowMultipleSelections.of(true),
     EditorView.clickAddsSelectionRange.of((event) => event.altKey),
     selectionStatsTracker(options.tabId),
@@ -95,19 +97,16 @@ export function editorExtensions(
     }),
     EditorView.updateListener.of((update) => {
       if (!update.docChanged) return;
-      const { doc } = update.state;
-      options.onChange(() => {
-        const text = doc.toString();
-        return crlf ? text.replace(/\n/g, "\r\n") : text;
-      }, doc.length);
+      const { state } = update;
+      options.onChange(() => textWithEndings(state), state.doc.length);
     }),
     previewClicks(options.openers),
   ];
 }
 
 /**
- * A state for `doc`. The editor works with "\n" line breaks; a note written
- * with Windows line breaks gets them back in every text it reports.
+ * A state for `doc`. The editor works with "\n" line breaks; every text it
+ * reports has the line endings of `doc` (see lineEndings).
  */
 export function createEditorState(
   doc: string,
@@ -115,6 +114,6 @@ export function createEditorState(
 ): EditorState {
   return EditorState.create({
     doc,
-    extensions: editorExtensions(options, doc.includes("\r\n")),
+    extensions: editorExtensions(options, doc),
   });
 }

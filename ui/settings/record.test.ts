@@ -115,6 +115,54 @@ describe("settings record", () => {
     expect(loadSettings(saved)).toMatchObject(expected);
   });
 
+  it.each<[string, unknown, Partial<Settings>, string[]]>([
+    [
+      "recent files that are not a list",
+      { recentFiles: "x" },
+      { recentFiles: [] },
+      ["recentFiles"],
+    ],
+    ["a theme of the wrong kind", { theme: 3 }, { theme: "system" }, ["theme"]],
+    ["a font size as text", { fontSize: "20" }, { fontSize: 16 }, ["fontSize"]],
+    [
+      "an unknown choice",
+      { keySound: "loud" },
+      { keySound: "off" },
+      ["keySound"],
+    ],
+    [
+      "bullets of the wrong count",
+      { bulletSymbols: ["•"] },
+      { bulletSymbols: DEFAULT_SETTINGS.bulletSymbols },
+      ["bulletSymbols"],
+    ],
+    [
+      "autosave as text",
+      { autosaveMinutes: "9" },
+      { autosaveMinutes: 5 },
+      ["autosaveMinutes"],
+    ],
+    ["a record that is a list", [1, 2], { theme: "system" }, ["settings"]],
+    ["a font size out of range", { fontSize: 99 }, { fontSize: 40 }, []],
+  ])(
+    "repairs %s by its type on load and says so",
+    (_name, saved, expected, repaired) => {
+      const said: string[] = [];
+      expect(loadSettings(saved, (key) => said.push(key))).toMatchObject(
+        expected,
+      );
+      expect(said).toEqual(repaired);
+    },
+  );
+
+  it("drops an optional key of the wrong kind on load", () => {
+    const said: string[] = [];
+    expect(
+      loadSettings({ inkFlip: 1 }, (key) => said.push(key)),
+    ).not.toHaveProperty("inkFlip");
+    expect(said).toEqual(["inkFlip"]);
+  });
+
   it("drops obsolete keys on load and keeps unknown ones", () => {
     const loaded = loadSettings({
       aiApiKey: "secret",

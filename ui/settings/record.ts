@@ -68,22 +68,40 @@ export function changesEditors(patch: SettingsPatch): boolean {
 }
 
 /**
- * The record at start: the defaults overlaid with a saved record. Saved
- * values are taken as they are (readers fall back on values they cannot use);
- * only the accent of older versions and the autosave interval are repaired.
+ * The record at start: the defaults overlaid with a saved record. Every
+ * known key is held to its rule, as `setSettings` does: a value of the
+ * wrong kind takes the default (an optional key is dropped) and is reported
+ * to `repaired`, so the caller can keep the saved record aside; numbers out
+ * of range are clamped quietly. The accent of older versions is migrated.
  */
-export function loadSettings(saved: unknown): Settings {
+export function loadSettings(
+  saved: unknown,
+  repaired: (key: string) => void = () => {},
+): Settings {
   const record: Record<string, unknown> = { ...DEFAULT_SETTINGS };
-  if (typeof saved === "object" && saved !== null && !Array.isArray(saved)) {
-    Object.assign(record, saved);
+  const isObject =
+    typeof saved === "object" && saved !== null && !Array.isArray(saved);
+  if (saved !== undefined && saved !== null && !isObject) repaired("settings");
+  if (isObject) {
+    for (const [key, value] of Object.entries(saved)) {
+      if (OBSOLETE_KEYS.includes(key)) continue;
+      if (key === "autosaveMinutes") {
+        if (typeof value !== "number") repaired(key);
+        record[key] = clampAutosaveMinutes(value);
+      } else if (!isRuled(key)) {
+        record[key] = value;
+      } else {
+        const allowed = conform(SETTING_RULES[key], value);
+        if (allowed !== undefined) record[key] = allowed;
+        else repaired(key);
+      }
+    }
   }
-  for (const key of OBSOLETE_KEYS) delete record[key];
   if (
     typeof record.accent === "string" &&
     record.accent.toLowerCase() === OLD_DEFAULT_ACCENT
   ) {
     record.accent = DEFAULT_ACCENT;
   }
-  record.autosaveMinutes = clampAutosaveMinutes(record.autosaveMinutes);
   return record as unknown as Settings;
 }

@@ -13,6 +13,7 @@ import { ErrorDialog } from "./ErrorDialog";
 import { openDroppedFiles } from "./documents/dropped";
 import type { TabRecord } from "./documents/tabRecord";
 import { useAutosaveTimer } from "./saving/autosaveTimer";
+import { SessionNotices } from "./session/SessionNotices";
 import { useSession } from "./session/useSession";
 import { useDocumentStore } from "./store";
 import { TabStrip } from "./TabStrip";
@@ -162,6 +163,7 @@ export function App() {
       <Workspace />
       <CloseConfirmation />
       <ErrorDialog />
+      <SessionNotices />
       <ToastLayer />
     </div>
   );

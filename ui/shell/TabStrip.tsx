@@ -4,6 +4,8 @@
  * has unsaved changes), and the arrow keys move among the tabs.
  */
 import type { KeyboardEvent, MouseEvent } from "react";
+import { askToReload } from "./documents/diskChanges";
+import { showMessage } from "./documents/opening";
 import { isDirty, type TabRecord } from "./documents/tabRecord";
 import { TabIcon } from "./TabIcon";
 import "../styles/tabs.css";
@@ -15,6 +17,24 @@ function focusTab(id: string) {
       .querySelector<HTMLElement>(`.qy-tab[data-tab-id="${CSS.escape(id)}"]`)
       ?.focus(),
   );
+}
+
+/** The way out for a tab whose file changed on disk: reload it, or keep the changes. */
+async function settleChangedOnDisk(tab: TabRecord) {
+  if (!(await askToReload(tab))) return;
+  try {
+    await useDocumentStore.getState().reloadTab(tab.id);
+  } catch (error) {
+    await showMessage("Could not reload", error, "error");
+  }
+}
+
+function tabLabel(tab: TabRecord, dirty: boolean): string {
+  const notes = [
+    dirty && "unsaved changes",
+    tab.changedOnDisk === true && "changed on disk",
+  ].filter(Boolean);
+  return [tab.title, ...notes].join(", ");
 }
 
 function Tab({
@@ -66,7 +86,7 @@ function Tab({
       className={`qy-tab${active ? " active" : ""}`}
       role="tab"
       aria-selected={active}
-      aria-label={dirty ? `${tab.title}, unsaved changes` : tab.title}
+      aria-label={tabLabel(tab, dirty)}
       title={tab.path ?? tab.title}
       tabIndex={active ? 0 : -1}
       data-tab-id={tab.id}
@@ -79,6 +99,22 @@ function Tab({
       <span className="qy-tab-title">
         <span className="qy-tab-title-text">{tab.title}</span>
       </span>
+      {tab.changedOnDisk === true && (
+        <button
+          type="button"
+          className="qy-tab-changed"
+          title="Changed on disk by another program: reload or keep your changes"
+          aria-label={`${tab.title} changed on disk`}
+          tabIndex={-1}
+          onMouseDown={(event) => event.stopPropagation()}
+          onClick={(event) => {
+            event.stopPropagation();
+            void settleChangedOnDisk(tab);
+          }}
+        >
+          !
+        </button>
+      )}
       {dirty && <span className="qy-tab-dot" aria-hidden="true" />}
       {saving !== undefined && (
         <span className={`qy-save-bar${saving ? "" : " done"}`} />

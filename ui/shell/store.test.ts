@@ -318,8 +318,10 @@ describe("opening files", () => {
     await store().openPaths(["/n/a.md", "/n/b.txt"]);
     host.invoke.mockClear();
     await store().openPaths(["/n/link-to-a.md"]);
-    expect(titles()).toEqual(["Untitled-1", "link-to-a.md", "b.txt"]);
-    expect(activeTitle()).toBe("link-to-a.md");
+    // A link leads to the open tab, which keeps its own name and path.
+    expect(titles()).toEqual(["Untitled-1", "a.md", "b.txt"]);
+    expect(activeTitle()).toBe("a.md");
+    expect(store().tabs[1]!.path).toBe("/n/a.md");
     expect(calls("read_text")).toEqual([]);
     await store().openPaths(["/n/b.txt"]);
     expect(activeTitle()).toBe("b.txt");

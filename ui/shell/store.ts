@@ -19,6 +19,7 @@ import {
 } from "../settings/record";
 import { startCloseAnimation } from "./documents/closeAnimation";
 import { runBeforeClose } from "./documents/beforeClose";
+import { reloadFromDisk } from "./documents/diskChanges";
 import { flushTexts } from "./documents/pendingTexts";
 import {
   pathsEqual,
@@ -120,6 +121,8 @@ export interface DocumentActions {
   setTabLang(id: string, lang: string): Promise<void>;
   setFormat(id: string, format: DocFormat): void;
   renameTab(id: string, name: string): Promise<void>;
+  /** Takes the file's text into a tab whose file changed on disk, dropping its changes. */
+  reloadTab(id: string): Promise<void>;
   saveActive(): Promise<void>;
   saveTab(id: string): Promise<void>;
   saveTabAs(id: string): Promise<void>;
@@ -386,6 +389,10 @@ export const useDocumentStore = create<DocumentStore>()(
 
       renameTab(id, name) {
         return saving.renameTab(id, name);
+      },
+
+      reloadTab(id) {
+        return reloadFromDisk({ get, set }, id);
       },
 
       async saveActive() {

@@ -43,6 +43,8 @@ Reply null_reply() { return Reply::value(nullptr); }
 }  // namespace
 
 void register_host_commands(Dispatcher& d, Host& host) {
+  // Before anything (the window placements, too) is written into it.
+  make_private_folder(host.folders.config);
   Platform& platform = host.platform;
   EventHub& events = host.events;
 
@@ -54,22 +56,25 @@ void register_host_commands(Dispatcher& d, Host& host) {
     return Reply::bytes(read_binary(a.string("path")));
   });
   // A large document arrives as the request's payload and is written in place.
+  // What goes into the configuration folder (unsaved text) is the user's alone.
   d.add("write_text", Lane::File, [&host](const Args& a, const Call&) {
     std::string path = a.string("path");
+    bool owner_only = host.folders.in_config(path);
     if (auto raw = a.payload("content", true))
-      write_text(path, *raw, host.folders.data);
+      write_text(path, *raw, host.folders.data, owner_only);
     else
-      write_text(path, a.string("content"), host.folders.data);
+      write_text(path, a.string("content"), host.folders.data, owner_only);
     return null_reply();
   });
   d.add("write_binary", Lane::File, [&host](const Args& a, const Call&) {
     std::string path = a.string("path");
+    bool owner_only = host.folders.in_config(path);
     if (auto raw = a.payload("data", false)) {
-      write_binary(path, *raw, host.folders.data);
+      write_binary(path, *raw, host.folders.data, owner_only);
     } else {
       Bytes data = a.byte_list("data");
       write_binary(path, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()),
-                   host.folders.data);
+                   host.folders.data, owner_only);
     }
     return null_reply();
   });
@@ -107,6 +112,13 @@ void register_host_commands(Dispatcher& d, Host& host) {
     remove_ink_sidecar(a.string("path"));
     return null_reply();
   });
+  d.add("set_aside", Lane::File, [&host](const Args& a, const Call&) {
+    return Reply::value(set_aside(host.folders, a.string("path"), a.boolean("copy")));
+  });
+  d.add("remove_session_text", Lane::File, [&host](const Args& a, const Call&) {
+    remove_session_text(host.folders, a.string("path"));
+    return null_reply();
+  });
   d.add("remove_pdf_source", Lane::File, [](const Args& a, const Call&) {
     remove_pdf_source(a.string("path"));
     return null_reply();
@@ -132,8 +144,7 @@ void register_host_commands(Dispatcher& d, Host& host) {
   d.add("energy_saver", Lane::Pool,
         [](const Args&, const Call&) { return Reply::value(energy_saver_active()); });
   d.add("app_config_dir", Lane::File, [&host](const Args&, const Call&) {
-    std::error_code ec;
-    std::filesystem::create_directories(host.folders.config, ec);
+    make_private_folder(host.folders.config);
     return Reply::value(host.folders.config);
   });
 

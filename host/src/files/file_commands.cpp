@@ -151,21 +151,24 @@ std::vector<std::uint8_t> read_binary(const std::string& path) {
 
 namespace {
 
-SafeWrite safe_write(SafeWrite::Mode mode, const std::string& data_folder) {
+SafeWrite safe_write(SafeWrite::Mode mode, const std::string& data_folder, bool owner_only) {
   SafeWrite write;
   write.mode = mode;
+  write.owner_only = owner_only;
   if (!data_folder.empty()) write.backup_folder = join_path(data_folder, "save-backups");
   return write;
 }
 
 }  // namespace
 
-void write_text(const std::string& path, std::string_view content, const std::string& data_folder) {
-  safe_write(SafeWrite::Mode::Text, data_folder)(path, content);
+void write_text(const std::string& path, std::string_view content, const std::string& data_folder,
+                bool owner_only) {
+  safe_write(SafeWrite::Mode::Text, data_folder, owner_only)(path, content);
 }
 
-void write_binary(const std::string& path, std::string_view data, const std::string& data_folder) {
-  safe_write(SafeWrite::Mode::Binary, data_folder)(path, data);
+void write_binary(const std::string& path, std::string_view data, const std::string& data_folder,
+                  bool owner_only) {
+  safe_write(SafeWrite::Mode::Binary, data_folder, owner_only)(path, data);
 }
 
 bool path_exists(const std::string& path) {

@@ -19,8 +19,11 @@ std::string read_text(const std::string& path);
 std::vector<std::uint8_t> read_binary(const std::string& path);
 // Both replace the file safely (see SafeWrite); a file written in place
 // has its old bytes backed up under the per-user data folder meanwhile.
-void write_text(const std::string& path, std::string_view content, const std::string& data_folder);
-void write_binary(const std::string& path, std::string_view data, const std::string& data_folder);
+// `owner_only`: the written file is readable by its owner alone (0600).
+void write_text(const std::string& path, std::string_view content, const std::string& data_folder,
+                bool owner_only = false);
+void write_binary(const std::string& path, std::string_view data, const std::string& data_folder,
+                  bool owner_only = false);
 bool path_exists(const std::string& path);
 void ensure_dir(const std::string& path);
 std::vector<std::string> list_dir(const std::string& path);

@@ -310,7 +310,7 @@ void SafeWrite::operator()(const std::string& path, std::string_view bytes) cons
 
   int error = write_all(fd, bytes);
   // The user's permission bits only once the bytes are complete.
-  mode_t bits = has_target ? existing.st_mode & 07777 : new_file_mode();
+  mode_t bits = owner_only ? 0600 : has_target ? existing.st_mode & 07777 : new_file_mode();
   if (error == 0 && ::fchmod(fd, bits) != 0) error = errno;
   if (error == 0 && ::fsync(fd) != 0) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;

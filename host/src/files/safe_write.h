@@ -36,6 +36,8 @@ struct SafeWrite {
   int pause_ms = 150;
   // Where old bytes wait during an in-place write; empty: never in place.
   std::string backup_folder;
+  // The new file is for the owner alone (0600), whatever the old one's bits.
+  bool owner_only = false;
 
   // Throws CommandError with the exact texts of write_text / write_binary.
   void operator()(const std::string& path, std::string_view bytes) const;

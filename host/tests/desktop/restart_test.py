@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """The real desktop program picks up where the user left off: typed text,
 titles, unsaved state and the active tab come back after the window is
-closed or the process is killed; with session restore off only the settings
-come back; a torn session file is kept aside and the window starts clean.
-Driven through WebDriver under Xvfb with real key input and real closes.
+closed or the process is killed, also soon after the last key with a large
+note open and right after a save; a file changed while the program was
+closed comes back as it is now, or marked when the tab had unsaved changes;
+with session restore off only the settings come back; a damaged session is
+kept aside, named in a notice, and the window starts clean. Driven through
+WebDriver under Xvfb with real key input and real closes.
 Usage: restart_test.py <path to quillory>"""
 
 import ctypes
@@ -11,6 +14,7 @@ import json
 import os
 import re
 import signal
+import stat
 import subprocess
 import sys
 import time
@@ -36,6 +40,14 @@ const lines = document.querySelectorAll('.qy-editor-scroll[data-active] .cm-cont
 return [...lines].map((line) => line.textContent).join('\\n');
 """
 BOOTED = "return !!document.querySelector('.qy-tab') && !!document.querySelector('.cm-content')"
+NOTICES = "return [...document.querySelectorAll('.qy-notice')].map((notice) => notice.textContent)"
+CHANGED_MARKS = "return [...document.querySelectorAll('.qy-tab-changed')].map((mark) => mark.getAttribute('aria-label'))"
+MB = 1024 * 1024
+
+
+def large_note(size):
+    line = "A line of a large note, long enough to look like prose in a real document.\n"
+    return (line * (size // len(line) + 1))[:size]
 
 
 class Window(WebDriver):
@@ -57,6 +69,10 @@ class Window(WebDriver):
         """Types into the active tab's editor."""
         element = self._element(".qy-editor-scroll[data-active] .cm-content")
         self._send("POST", self._path(f"element/{element}/value"), {"text": text})
+
+    def save(self):
+        """Ctrl+S in the active tab's editor."""
+        self.type_text("\ue009s\ue000")
 
     def wait_for_active_tab(self, title):
         self.wait_until(f"return document.querySelector('.qy-tab.active .qy-tab-title-text')?.textContent === "
@@ -205,13 +221,46 @@ class RestartTest(ProgramTestCase):
         wait_for(lambda: not running(pid), "the killed program is still running")
         window.close()
 
+    def texts_path(self, name):
+        return os.path.join(self.config, "session-texts", name)
+
+    def session_contents(self):
+        """The unsaved texts the session holds: in the tabs' texts files, or in
+        session.json itself as older versions wrote it."""
+        session = self.session()
+        contents = []
+        for tab in session["tabs"] if session else []:
+            if "texts" in tab:
+                try:
+                    with open(self.texts_path(tab["texts"]), encoding="utf-8") as f:
+                        contents.append(json.load(f)["content"])
+                except (OSError, ValueError):
+                    pass
+            elif "content" in tab:
+                contents.append(tab["content"])
+        return contents
+
     def wait_until_written(self, texts):
-        """Waits until the session writer has put every text into session.json."""
-        def written():
-            session = self.session()
-            contents = [tab.get("content") for tab in session["tabs"]] if session else []
-            return all(text in contents for text in texts)
-        wait_for(written, f"session.json never held {texts!r}: {self.session()!r}")
+        """Waits until the session writer has put every text on disk."""
+        written = lambda: all(text in self.session_contents() for text in texts)
+        wait_for(written, f"the session never held {texts!r}: {self.session()!r}")
+
+    def accept_dialog(self, title):
+        """Presses the default button of the host's dialog titled `title`."""
+        def find():
+            return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"], env=self.env,
+                                  capture_output=True, text=True, timeout=10).stdout.split()
+        wait_for(find, f"no dialog titled {title!r} appeared")
+        window = find()[0]
+        # Focus set directly (Xvfb runs no window manager), then a real key press.
+        subprocess.run(["xdotool", "windowfocus", window], env=self.env, timeout=10)
+        time.sleep(0.3)
+        subprocess.run(["xdotool", "key", "Return"], env=self.env, timeout=10)
+        wait_for(lambda: not find(), f"the dialog {title!r} stayed open")
+
+    def file_text(self, path):
+        with open(path, encoding="utf-8", newline="") as f:
+            return f.read()
 
     def edit_untitled_and_note(self, window, order):
         """Types into the untitled tab and, unsaved, into the launch file, in the order given."""
@@ -293,17 +342,133 @@ class RestartTest(ProgramTestCase):
 
         aside = [name for name in os.listdir(self.config) if name.startswith("session.unreadable-")]
         self.assertEqual(len(aside), 1, os.listdir(self.config))
-        match = re.fullmatch(r"session\.unreadable-(\d{8}-\d{6})\.json", aside[0])
+        match = re.fullmatch(r"session\.unreadable-(\d{8}-\d{6})-\d+\.json", aside[0])
         self.assertTrue(match, aside[0])
         self.assertTrue(before <= match.group(1) <= after, (before, aside[0], after))
         with open(os.path.join(self.config, aside[0])) as f:
             self.assertEqual(f.read(), torn)
+        notices = window.execute(NOTICES)
+        self.assertEqual(len(notices), 1, notices)
+        self.assertIn(os.path.join(self.config, aside[0]), notices[0], "the notice does not name the kept file")
 
         # The next change writes a sound session beside the kept file.
         window.type_text("Fresh start")
         self.wait_until_written(["Fresh start"])
         with open(os.path.join(self.config, aside[0])) as f:
             self.assertEqual(f.read(), torn)
+
+    def test_a_session_written_as_one_file_still_restores(self):
+        os.makedirs(self.config)
+        tab = {"id": "t1", "path": None, "title": "Untitled-1", "content": "Old form text", "savedContent": "",
+               "inkRev": 0, "savedInkRev": 0, "format": "md", "sourceMode": False}
+        with open(self.session_path(), "w") as f:
+            json.dump({"tabs": [tab], "activeId": "t1", "settings": {"fontSize": 18}}, f)
+        window = self.start()
+        self.assertEqual(window.tabs(), [{"title": "Untitled-1", "dirty": True, "active": True}])
+        self.assertEqual(window.editor_text(), "Old form text")
+        # The next write moves the text into the tab's own file.
+        window.type_text("New ")
+        self.wait_until_written(["New Old form text"])
+        self.assertNotIn("content", self.session()["tabs"][0])
+        self.assertEqual(window.execute(NOTICES), [], "a sound session was reported as damaged")
+
+    def test_damaged_sessions_are_each_kept_aside_and_later_writes_work(self):
+        os.makedirs(os.path.join(self.config, "session.json"))
+        kept = set()
+        # Typed texts stay free of quotes, which the editor pairs.
+        for damage in ("a folder in the place of the file", "recent files that are not a list"):
+            if damage.startswith("recent"):
+                with open(self.session_path(), "w") as f:
+                    json.dump({"tabs": [], "activeId": None, "settings": {"recentFiles": "x"}}, f)
+            window = self.start()
+            notices = window.execute(NOTICES)
+            names = {name for name in os.listdir(self.config) if name.startswith("session.unreadable-")}
+            self.assertEqual(len(names), len(kept) + 1, (damage, names))
+            new = (names - kept).pop()
+            kept = names
+            self.assertIn(os.path.join(self.config, new), " ".join(notices), damage)
+            window.type_text(f"After {damage}")
+            self.wait_until_written([f"After {damage}"])
+            self.kill(window)
+        # The repaired session works: opening a file puts it first in the recent files.
+        window = self.start(self.note)
+        self.close_window(window)
+        self.assertEqual(self.session()["settings"]["recentFiles"], [self.note])
+
+    def test_text_typed_beside_a_large_note_survives_a_kill_soon_after_the_last_key(self):
+        big = os.path.join(self.home, "big.md")
+        with open(big, "w") as f:
+            f.write(large_note(5 * MB))
+        window = self.start(big)
+        window.type_text("Edited big note ")
+        window.click_tab("Untitled-1")
+        window.type_text("Typed beside a large note")
+        time.sleep(2.5)
+        self.kill(window)
+
+        self.assertLess(os.path.getsize(self.session_path()), 64 * 1024, "session.json carries the texts")
+        self.assertEqual(stat.S_IMODE(os.stat(self.config).st_mode), 0o700)
+        for name in ["session.json", *(os.path.join("session-texts", n) for n in os.listdir(self.texts_path("")))]:
+            self.assertEqual(stat.S_IMODE(os.stat(os.path.join(self.config, name)).st_mode), 0o600, name)
+
+        again = self.start()
+        self.assertEqual(again.active_title(), "Untitled-1")
+        self.assertEqual(again.editor_text(), "Typed beside a large note")
+        self.assertEqual([(tab["title"], tab["dirty"]) for tab in again.tabs()],
+                         [("Untitled-1", True), ("big.md", True)])
+        again.click_tab("big.md")
+        self.assertTrue(again.editor_text().startswith("Edited big note A line"), again.editor_text()[:80])
+
+    def test_a_kill_right_after_a_save_brings_back_the_saved_text_and_later_saves_work(self):
+        big = os.path.join(self.home, "big.md")
+        original = large_note(5 * MB)
+        with open(big, "w") as f:
+            f.write(original)
+        window = self.start(big)
+        window.type_text("Saved first. ")
+        window.save()
+        wait_for(lambda: self.file_text(big).startswith("Saved first. "), "the save never reached the disk")
+        time.sleep(0.5)
+        self.kill(window)
+
+        again = self.start()
+        again.click_tab("big.md")
+        self.assertEqual([tab for tab in again.tabs() if tab["title"] == "big.md"][0]["dirty"], False)
+        self.assertTrue(again.editor_text().startswith("Saved first. A line"), again.editor_text()[:80])
+        again.type_text("Then more. ")
+        again.save()
+        wait_for(lambda: self.file_text(big) == "Then more. Saved first. " + original,
+                 "the next save after the restart failed")
+
+    def test_a_file_replaced_while_closed_comes_back_with_its_new_text(self):
+        window = self.start(self.note)
+        self.close_window(window)
+        with open(self.note + ".tmp", "w") as f:
+            f.write("Replaced line\n")
+        os.replace(self.note + ".tmp", self.note)
+
+        again = self.start()
+        again.click_tab("note.md")
+        self.assertEqual(again.editor_text(), "Replaced line\n")
+        self.assertEqual([tab["dirty"] for tab in again.tabs() if tab["title"] == "note.md"], [False])
+        self.assertEqual(again.execute(CHANGED_MARKS), [])
+
+    def test_an_unsaved_tab_whose_file_changed_is_marked_and_saves_over_it_after_confirming(self):
+        window = self.start(self.note)
+        window.type_text("Mine ")
+        self.wait_until_written(["Mine Saved line\n"])
+        self.kill(window)
+        with open(self.note, "w") as f:
+            f.write("Theirs\n")
+
+        again = self.start()
+        again.click_tab("note.md")
+        self.assertEqual(again.execute(CHANGED_MARKS), ["note.md changed on disk"])
+        self.assertEqual(again.editor_text(), "Mine Saved line\n")
+        again.save()
+        self.accept_dialog("File changed on disk")
+        wait_for(lambda: self.file_text(self.note) == "Mine Saved line\n", "saving over the changed file failed")
+        again.wait_until("return document.querySelectorAll('.qy-tab-changed, .qy-tab-dot').length === 0")
 
 
 if __name__ == "__main__":

@@ -125,10 +125,16 @@ async function openOne(
 ): Promise<string> {
   const title = baseName(path);
   const found = findOpen(store.get().tabs, path, identity);
+  // An open file reached again (through a link, too) keeps its tab as it is;
+  // only a tab that lost its file is bound to the path it is found at.
+  if (found && found.path !== null && found.missing !== true) {
+    store.get().addRecent(found.path);
+    return found.id;
+  }
   if (found) {
     const tabs = store.get().tabs.map((tab) => {
       if (tab.id !== found.id) return tab;
-      const { fileIdentity: _stale, ...rest } = tab;
+      const { fileIdentity: _stale, changedOnDisk: _mark, ...rest } = tab;
       const byName =
         tab.format === "canvas" || tab.format === "pdfbuild"
           ? {}

@@ -20,6 +20,12 @@ export interface TabRecord {
   readonly lang?: string;
   readonly fileIdentity?: string;
   readonly missing?: boolean;
+  /**
+   * The file at `path` no longer holds the text this unsaved tab was based
+   * on (another program changed or replaced it): saving over it needs the
+   * user's word, and the tab can take the file's text instead.
+   */
+  readonly changedOnDisk?: boolean;
   readonly ink?: InkHistory;
   readonly canvas?: CanvasDescription;
   /** A canvas whose file could not be read; it is never written back. */

@@ -3,6 +3,7 @@ import { DEFAULT_SETTINGS } from "../../settings/defaults";
 import { createTab, type TabRecord } from "../documents/tabRecord";
 import { createSavingActions, type SavingState } from "./actions";
 import { GUARD_MESSAGE } from "./saveGuard";
+import { attachSessionWriter } from "../session/afterSave";
 
 const host = vi.hoisted(() => ({
   connection: { mode: "app", label: "main", token: null },
@@ -77,6 +78,7 @@ beforeEach(() => {
       case "move_dir_files":
         return [];
       case "dialog_save":
+      case "dialog_confirm":
         return dialogAnswers.shift() ?? null;
       case "rename_file": {
         const target = `${path.slice(0, path.lastIndexOf("/"))}/${String(args.name)}`;
@@ -134,6 +136,42 @@ describe("saving a tab", () => {
     expect(host.invokeWithPayload).not.toHaveBeenCalled();
     expect(tab(a!.id)?.missing).toBe(true);
     expect(messages()).toEqual([["Could not save", GUARD_MESSAGE]]);
+  });
+
+  it("asks before writing over a file changed on disk; autosave never does", async () => {
+    const [a] = withTabs(
+      createTab({
+        path: "/d/a.md",
+        fileIdentity: "id-a",
+        content: "mine",
+        savedContent: "theirs",
+        changedOnDisk: true,
+      }),
+    );
+    const actions = createSavingActions(store);
+    await actions.autosaveTabs();
+    dialogAnswers = [false];
+    await actions.saveTab(a!.id);
+    expect(texts.has("/d/a.md")).toBe(false);
+    expect(tab(a!.id)?.changedOnDisk).toBe(true);
+
+    const written: string[] = [];
+    let held = false;
+    attachSessionWriter({
+      hold: async () => {
+        held = true;
+        return () => (held = false);
+      },
+      soon: () => written.push(`${held}, ${tab(a!.id)!.savedContent}`),
+    });
+    dialogAnswers = [true];
+    await actions.saveTab(a!.id);
+    attachSessionWriter(null);
+    expect(texts.get("/d/a.md")).toBe("mine");
+    expect(tab(a!.id)).toMatchObject({ savedContent: "mine" });
+    expect(tab(a!.id)).not.toHaveProperty("changedOnDisk");
+    // The session hears of the save as soon as it is recorded, while its writes are held.
+    expect(written).toEqual(["true, mine"]);
   });
 
   it("writes once for two saves of the same text, twice after an edit between", async () => {

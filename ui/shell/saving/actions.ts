@@ -7,6 +7,7 @@
 import type { Settings } from "../../settings/defaults";
 import { findCodeLanguage } from "../../editor/codeLanguages";
 import {
+  confirmDialog,
   fileIdentity,
   messageDialog,
   pathExists,
@@ -21,6 +22,7 @@ import { extensionOf, formatByName, pathsEqual } from "../documents/fileNames";
 import { sameIdentity } from "../documents/identity";
 import { announceRename } from "../documents/renames";
 import { isDirty, type TabRecord } from "../documents/tabRecord";
+import { holdSessionWrites, saveRecorded } from "../session/afterSave";
 import { runSaveGuard } from "./saveGuard";
 import { withSaveIndicator } from "./saveIndicator";
 import { saveProposal } from "./proposals";
@@ -67,6 +69,22 @@ function saveKey(tab: TabRecord): string {
   return `${tab.inkRev ?? 0}\u0000${tab.content}`;
 }
 
+/** Asks before a save replaces a file that another program changed. */
+async function confirmOverwrite(tab: TabRecord): Promise<boolean> {
+  try {
+    return await confirmDialog({
+      title: "File changed on disk",
+      message: `${tab.path ?? tab.title} was changed by another program. Saving replaces it with the text of this tab.`,
+      kind: "warning",
+      okLabel: "Save Over",
+      cancelLabel: "Cancel",
+    });
+  } catch (error) {
+    console.error("Failed to ask before saving over a changed file", error);
+    return false;
+  }
+}
+
 async function reportFailure(title: string, error: unknown): Promise<void> {
   try {
     await messageDialog({ title, message: errorText(error), kind: "error" });
@@ -111,7 +129,7 @@ export function createSavingActions(
     rebind?: Partial<TabRecord>,
   ) => {
     const apply = (tab: TabRecord): TabRecord => {
-      const { fileIdentity: old, ...rest } = tab;
+      const { fileIdentity: old, changedOnDisk: _settled, ...rest } = tab;
       const kept = identity ?? (rebind ? undefined : old);
       return {
         ...rest,
@@ -122,19 +140,36 @@ export function createSavingActions(
         ...(kept !== undefined && { fileIdentity: kept }),
       };
     };
-    if (!rebind) return updateBound(written.id, path, apply);
-    store.set({
-      tabs: store
-        .get()
-        .tabs.map((tab) => (tab.id === written.id ? apply(tab) : tab)),
-    });
+    if (!rebind) updateBound(written.id, path, apply);
+    else
+      store.set({
+        tabs: store
+          .get()
+          .tabs.map((tab) => (tab.id === written.id ? apply(tab) : tab)),
+      });
+    saveRecorded();
   };
 
-  /** Guard, write over the tab's own file, record what was written. */
-  const saveInPlace = async (tab: TabRecord, path: string) => {
+  /**
+   * Guard, write over the tab's own file, record what was written. A file
+   * that another program changed is written over only when `overwrite`
+   * agrees; resolves false when it did not.
+   */
+  const saveInPlace = async (
+    tab: TabRecord,
+    path: string,
+    overwrite: (tab: TabRecord) => Promise<boolean>,
+  ): Promise<boolean> => {
     await guard({ ...tab, path });
-    await writeToOwnPath(tab, path);
-    recordSaved(tab, path, await identityOf(path));
+    if (tab.changedOnDisk === true && !(await overwrite(tab))) return false;
+    const release = await holdSessionWrites();
+    try {
+      await writeToOwnPath(tab, path);
+      recordSaved(tab, path, await identityOf(path));
+    } finally {
+      release();
+    }
+    return true;
   };
 
   const heldByOther = async (id: string, target: string) => {
@@ -165,8 +200,7 @@ export function createSavingActions(
     if (tab.path !== null && pathsEqual(tab.path, target)) {
       const current = find(id);
       if (!current || current.path === null) return false;
-      await saveInPlace(current, current.path);
-      return true;
+      return saveInPlace(current, current.path, confirmOverwrite);
     }
     if (await heldByOther(id, target)) throw new Error(DUPLICATE_MESSAGE);
 
@@ -254,8 +288,7 @@ export function createSavingActions(
             const current = find(id);
             if (!current || current.path === null) return false;
             recapture(saveKey(current));
-            await saveInPlace(current, current.path);
-            return true;
+            return saveInPlace(current, current.path, confirmOverwrite);
           }),
         )
         .then(
@@ -277,8 +310,14 @@ export function createSavingActions(
             !isDirty(current)
           )
             return true;
-          await saveInPlace(current, current.path);
-          return true;
+          // Only the user may write over another program's change.
+          return saveInPlace(current, current.path, async () => {
+            console.error(
+              "Autosave failed",
+              `${current.path} was changed on disk; it is saved only when the user asks`,
+            );
+            return false;
+          });
         }),
       )
       .catch((error: unknown) => {

@@ -14,7 +14,7 @@ import {
   takeLaunchPath,
 } from "../host/bridge";
 import { untitledTitle } from "../documents/fileNames";
-import { applyProbe, probePath } from "../documents/identity";
+import { applyProbe, probePath, type Probe } from "../documents/identity";
 import type { OpenOptions } from "../documents/opening";
 import {
   createTab,
@@ -24,7 +24,8 @@ import {
   type TabRecord,
 } from "../documents/tabRecord";
 import { sessionInkKeeper } from "./inkKeeper";
-import { loadSessionFile } from "./sessionFile";
+import { loadSessionFile, type LoadedSession } from "./sessionFile";
+import { isSavedText, savedTextOf, type TabTexts } from "./tabTexts";
 
 export interface InitState {
   readonly tabs: readonly TabRecord[];
@@ -65,33 +66,95 @@ function isCanvas(value: unknown): value is CanvasDescription {
   );
 }
 
-const revision = (value: unknown) =>
-  typeof value === "number" && Number.isInteger(value) && value >= 0
-    ? value
-    : 0;
+/** Where a saved tab's texts are: in its entry (older sessions), in its texts file, or nowhere. */
+type TextsSource =
+  | { readonly kind: "inline"; readonly texts: TabTexts }
+  | { readonly kind: "file"; readonly name: string }
+  | { readonly kind: "none" };
 
-/** A tab record read from the session, or null when the entry is not one. */
-export function sessionTab(value: unknown): TabRecord | null {
-  if (!isRecord(value)) return null;
-  const { id, path, title, content, savedContent, format } = value;
+export interface SavedTab {
+  /** The record without its texts (both empty until restored). */
+  readonly tab: TabRecord;
+  readonly source: TextsSource;
+}
+
+const TEXTS_NAME = /^[A-Za-z0-9_-]+\.json$/;
+
+const isRevision = (value: unknown): value is number =>
+  typeof value === "number" && Number.isInteger(value) && value >= 0;
+
+/** Where the entry's texts are, or null when its texts fields are of the wrong kind. */
+function textsSource(value: Record<string, unknown>): TextsSource | null {
+  const { content, savedContent, texts } = value;
+  if (content !== undefined || savedContent !== undefined) {
+    if (typeof content !== "string" || typeof savedContent !== "string")
+      return null;
+    return {
+      kind: "inline",
+      texts: {
+        content,
+        saved: savedContent === content ? true : savedContent,
+      },
+    };
+  }
+  if (texts === undefined) return { kind: "none" };
+  return typeof texts === "string" && TEXTS_NAME.test(texts)
+    ? { kind: "file", name: texts }
+    : null;
+}
+
+/** The optional fields of an entry that are present with a wrong kind. */
+function wrongFields(value: Record<string, unknown>): string[] {
+  const checks: [string, (field: unknown) => boolean][] = [
+    ["inkRev", isRevision],
+    ["savedInkRev", isRevision],
+    ["sourceMode", (field) => typeof field === "boolean"],
+    ["lang", (field) => typeof field === "string"],
+    ["fileIdentity", (field) => typeof field === "string"],
+    ["missing", (field) => typeof field === "boolean"],
+    ["changedOnDisk", (field) => typeof field === "boolean"],
+    ["canvas", isCanvas],
+  ];
+  return checks
+    .filter(([key, valid]) => value[key] !== undefined && !valid(value[key]))
+    .map(([key]) => key);
+}
+
+/**
+ * A tab read from the session, or null when the entry is not one. `damaged`
+ * hears of anything not taken as it stood: a rejected entry, or an optional
+ * field of the wrong kind (which takes its default).
+ */
+export function sessionTab(
+  value: unknown,
+  damaged: () => void = () => {},
+): SavedTab | null {
+  if (!isRecord(value)) {
+    damaged();
+    return null;
+  }
+  const { id, path, title, format } = value;
+  const source = textsSource(value);
   if (
     typeof id !== "string" ||
     id === "" ||
     !(path === null || (typeof path === "string" && path !== "")) ||
     typeof title !== "string" ||
-    typeof content !== "string" ||
-    typeof savedContent !== "string" ||
-    !FORMATS.includes(format as DocFormat)
-  )
+    !FORMATS.includes(format as DocFormat) ||
+    source === null
+  ) {
+    damaged();
     return null;
-  return {
+  }
+  if (wrongFields(value).length > 0) damaged();
+  const tab: TabRecord = {
     id,
     path,
     title,
-    content,
-    savedContent,
-    inkRev: revision(value.inkRev),
-    savedInkRev: revision(value.savedInkRev),
+    content: "",
+    savedContent: "",
+    inkRev: isRevision(value.inkRev) ? value.inkRev : 0,
+    savedInkRev: isRevision(value.savedInkRev) ? value.savedInkRev : 0,
     format: format as DocFormat,
     sourceMode: value.sourceMode === true,
     ...(typeof value.lang === "string" && { lang: value.lang }),
@@ -99,10 +162,12 @@ export function sessionTab(value: unknown): TabRecord | null {
       fileIdentity: value.fileIdentity,
     }),
     ...(value.missing === true && { missing: true }),
+    ...(value.changedOnDisk === true && { changedOnDisk: true }),
     ...(value.ink !== undefined && { ink: parseInk(value.ink) }),
     ...(isCanvas(value.canvas) && { canvas: value.canvas }),
     ...(value.inkLoadError === true && { inkLoadError: true }),
   };
+  return { tab, source };
 }
 
 /**
@@ -121,27 +186,85 @@ function unreadableCanvas(tab: TabRecord): TabRecord {
   };
 }
 
+async function restoreCanvas(tab: TabRecord, probe: Probe) {
+  let restored = tab.ink ? await sessionInkKeeper.restore(tab) : tab;
+  if (!restored.ink && probe.exists) restored = unreadableCanvas(restored);
+  return applyProbe(restored, probe);
+}
+
+/** The tab bound to its file as it is now, whose text is `text`. */
+function withFile(
+  tab: TabRecord,
+  probe: Probe,
+  texts: TabTexts | null,
+  text: string,
+): TabRecord {
+  const {
+    fileIdentity: _old,
+    changedOnDisk: _mark,
+    missing: _missing,
+    ...rest
+  } = tab;
+  const bound = {
+    ...rest,
+    missing: false,
+    ...(probe.identity !== null && { fileIdentity: probe.identity }),
+  };
+  // A clean tab shows the file as it is now, edited or replaced elsewhere or not.
+  if (texts === null || texts.saved === true)
+    return { ...bound, content: text, savedContent: text };
+  // Marked until the user settles it; a buffer that equals the file settles it too.
+  const changed =
+    (tab.changedOnDisk === true || !isSavedText(texts, text)) &&
+    texts.content !== text;
+  return {
+    ...bound,
+    content: texts.content,
+    savedContent: text,
+    ...(changed && { changedOnDisk: true }),
+  };
+}
+
 /** The tab as it comes back, or null when it is dropped. */
-async function restoreTab(saved: TabRecord): Promise<TabRecord | null> {
-  if (saved.path === null) {
-    return saved.ink ? sessionInkKeeper.restore(saved) : saved;
+async function restoreTab(
+  saved: SavedTab,
+  session: LoadedSession,
+  damaged: () => void,
+): Promise<TabRecord | null> {
+  const { source } = saved;
+  let texts: TabTexts | null = null;
+  if (source.kind === "inline") texts = source.texts;
+  if (source.kind === "file") {
+    texts = await session.readTexts(source.name);
+    if (texts === null) {
+      damaged();
+      // An untitled tab lost its texts with the file (kept aside); a tab with a file comes back clean.
+      if (saved.tab.path === null) return null;
+    }
   }
-  const probe = await probePath(PROBE_HOST, saved.path);
-  if (!probe.exists && !isDirty(saved)) return null;
-  let tab = saved.ink ? await sessionInkKeeper.restore(saved) : saved;
-  if (tab.format === "canvas" && !tab.ink && probe.exists)
-    tab = unreadableCanvas(tab);
-  tab = applyProbe(tab, probe);
-  if (tab.missing || isDirty(tab) || tab.format === "canvas") return tab;
-  // A clean tab shows the file as it is now, edited elsewhere or not.
+  const tab: TabRecord = {
+    ...saved.tab,
+    content: texts?.content ?? "",
+    savedContent: texts ? (savedTextOf(texts) ?? "") : "",
+  };
+  if (tab.path === null) {
+    return tab.ink ? sessionInkKeeper.restore(tab) : tab;
+  }
+  const probe = await probePath(PROBE_HOST, tab.path);
+  const dirty = texts !== null && texts.saved !== true;
+  if (!probe.exists) {
+    if (!dirty && !isDirty(tab)) return null;
+    return { ...tab, missing: true };
+  }
+  if (tab.format === "canvas") return restoreCanvas(tab, probe);
   try {
-    const text = await readText(saved.path);
-    return text === tab.content
-      ? tab
-      : { ...tab, content: text, savedContent: text };
+    return withFile(tab, probe, texts, await readText(tab.path));
   } catch (error) {
-    console.error("Failed to open", saved.path, error);
-    return tab;
+    console.error("Failed to open", tab.path, error);
+    // Without its file's text a clean tab has nothing to show; an unsaved
+    // one keeps its text and asks before it is saved over the file.
+    if (!dirty) return null;
+    return { ...applyProbe(tab, probe), changedOnDisk: true };
   }
 }
 
@@ -174,26 +297,47 @@ export function restoredSplit(
 
 async function restoreSession(
   store: InitStore,
-  session: Record<string, unknown> | null,
+  session: LoadedSession | null,
 ): Promise<void> {
-  const settings = loadSettings(session?.settings);
-  const saved = Array.isArray(session?.tabs)
-    ? session.tabs.flatMap((entry) => sessionTab(entry) ?? [])
+  const value = session?.value;
+  let damaged = false;
+  const damage = () => {
+    damaged = true;
+  };
+  const settings = loadSettings(value?.settings, damage);
+  if (value && (!Array.isArray(value.tabs) || !isRecord(value.settings)))
+    damage();
+  const entries: unknown[] = Array.isArray(value?.tabs) ? value.tabs : [];
+  const saved: SavedTab[] = [];
+  for (const entry of entries) {
+    const tab = sessionTab(entry, damage);
+    if (tab) saved.push(tab);
+    else if (
+      session &&
+      isRecord(entry) &&
+      typeof entry.texts === "string" &&
+      TEXTS_NAME.test(entry.texts)
+    )
+      await session.keepTextsAside(entry.texts);
+  }
+  const restored = session
+    ? (
+        await Promise.all(saved.map((tab) => restoreTab(tab, session, damage)))
+      ).filter((tab): tab is TabRecord => tab !== null)
     : [];
-  const restored = (await Promise.all(saved.map(restoreTab))).filter(
-    (tab): tab is TabRecord => tab !== null,
-  );
+  // Before anything is written over it, a session not read as it stood is kept.
+  if (session && damaged) await session.keepCopy();
   const first = restored[0];
-  if (session === null || first === undefined) {
+  if (value === undefined || first === undefined) {
     const tab = createTab({ title: untitledTitle([]) });
     store.set({ settings, tabs: [tab], activeId: tab.id, ready: true });
     return;
   }
-  const activeId = restored.some((tab) => tab.id === session.activeId)
-    ? (session.activeId as string)
+  const activeId = restored.some((tab) => tab.id === value.activeId)
+    ? (value.activeId as string)
     : first.id;
   store.set({ settings, tabs: restored, activeId, ready: true });
-  const split = restoredSplit(session, restored, activeId);
+  const split = restoredSplit(value, restored, activeId);
   if (split) store.set(split);
 }
 

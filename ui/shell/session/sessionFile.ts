@@ -1,8 +1,11 @@
 /**
- * `session.json` on disk: read once at start, rewritten by the session
- * writer. A file that cannot be read or understood is moved aside under a
- * dated name before anything new is written, so one torn or foreign file
- * never costs the user the unsaved buffers it may still hold.
+ * The session on disk: `session.json` and the folder of tabs' texts files,
+ * read once at start and rewritten by the session writer. Anything that
+ * cannot be read as it stood is kept aside under a name the host picks so
+ * that it cannot collide, and the user is told where: a file that is not a
+ * session at all (or a folder in its place) is moved aside with the texts
+ * it points to; a session that was read only in part is copied aside before
+ * the first write replaces it.
  */
 import {
   appConfigDir,
@@ -10,72 +13,117 @@ import {
   joinPath,
   pathExists,
   readText,
-  renameFile,
 } from "../host/bridge";
-import type { SessionPiece } from "./sessionPieces";
-import { createSessionSender, type SessionSender } from "./sessionSender";
+import { invoke } from "../host/transport";
+import { noteKeptAside } from "./sessionNotices";
+import {
+  createSessionSender,
+  type SessionPlace,
+  type SessionSender,
+  type SessionWrite,
+} from "./sessionSender";
+import { parseTabTexts, TEXTS_FOLDER, type TabTexts } from "./tabTexts";
 
 export const SESSION_FILE = "session.json";
 
-async function sessionPath(): Promise<string> {
-  return joinPath(await appConfigDir(), SESSION_FILE);
-}
-
-/** "session.unreadable-20261213-195800.json": sorts by date, never read back. */
-export function asideName(now: Date): string {
-  const pad = (n: number) => String(n).padStart(2, "0");
-  const stamp =
-    `${now.getFullYear()}${pad(now.getMonth() + 1)}${pad(now.getDate())}-` +
-    `${pad(now.getHours())}${pad(now.getMinutes())}${pad(now.getSeconds())}`;
-  return `session.unreadable-${stamp}.json`;
+async function sessionPlace(): Promise<SessionPlace> {
+  const folder = await appConfigDir();
+  return {
+    session: joinPath(folder, SESSION_FILE),
+    textsFolder: joinPath(folder, TEXTS_FOLDER),
+  };
 }
 
 function isRecord(value: unknown): value is Record<string, unknown> {
   return typeof value === "object" && value !== null && !Array.isArray(value);
 }
 
-async function moveAside(path: string): Promise<void> {
+/**
+ * Moves (or copies) an entry of the configuration folder aside as
+ * "<name>.unreadable-<date>-<time>-<n>"; the user is told its new path.
+ */
+async function keepAside(path: string, copy: boolean): Promise<void> {
   try {
-    await renameFile(path, asideName(new Date()));
+    noteKeptAside(await invoke<string>("set_aside", { path, copy }));
   } catch (error) {
-    console.error("Could not move the unreadable session aside", error);
+    console.error("Could not keep the unreadable session aside", error);
   }
 }
 
+/** A session read from disk, with what start-up needs to read the rest of it. */
+export interface LoadedSession {
+  readonly value: Record<string, unknown>;
+  /** The texts of a tab's texts file; null (and the file kept aside) when unreadable. */
+  readTexts(name: string): Promise<TabTexts | null>;
+  /** Moves a texts file aside (its tab could not be read). */
+  keepTextsAside(name: string): Promise<void>;
+  /** Copies `session.json` aside as it was read, once. */
+  keepCopy(): Promise<void>;
+}
+
+function loaded(
+  place: SessionPlace,
+  value: Record<string, unknown>,
+): LoadedSession {
+  let copied: Promise<void> | null = null;
+  return {
+    value,
+    async readTexts(name) {
+      const path = joinPath(place.textsFolder, name);
+      try {
+        const texts = parseTabTexts(JSON.parse(await readText(path)));
+        if (texts) return texts;
+      } catch {
+        // Missing, torn or foreign: kept aside below when it exists.
+      }
+      if (await pathExists(path).catch(() => false))
+        await keepAside(path, false);
+      return null;
+    },
+    async keepTextsAside(name) {
+      const path = joinPath(place.textsFolder, name);
+      if (await pathExists(path).catch(() => false))
+        await keepAside(path, false);
+    },
+    keepCopy() {
+      copied ??= keepAside(place.session, true);
+      return copied;
+    },
+  };
+}
+
 /**
- * The session object, or null: in other windows, without a file, and for a
- * file that is unreadable, not JSON or not an object (that one is moved aside).
+ * The session, or null: in other windows, without a file, and for a file
+ * that is unreadable, not JSON or not an object (that one is moved aside).
  */
-export async function loadSessionFile(): Promise<Record<
-  string,
-  unknown
-> | null> {
+export async function loadSessionFile(): Promise<LoadedSession | null> {
   if (!isMainWindow) return null;
-  let path: string;
+  let place: SessionPlace;
   try {
-    path = await sessionPath();
-    if (!(await pathExists(path))) return null;
+    place = await sessionPlace();
+    if (!(await pathExists(place.session))) return null;
   } catch (error) {
     console.error("Failed to read session", error);
     return null;
   }
   try {
-    const value: unknown = JSON.parse(await readText(path));
-    if (isRecord(value)) return value;
+    const value: unknown = JSON.parse(await readText(place.session));
+    if (isRecord(value)) return loaded(place, value);
   } catch {
-    // Torn, foreign or not text: handled below like a wrong shape.
+    // Torn, foreign, not text or not a file: handled below like a wrong shape.
   }
-  await moveAside(path);
+  await keepAside(place.session, false);
+  // The texts it named go with it, so that no later write tidies them away.
+  if (await pathExists(place.textsFolder).catch(() => false))
+    await keepAside(place.textsFolder, false);
   return null;
 }
 
 let sender: SessionSender | null = null;
 
-/** Replaces `session.json` with the pieces (atomically, through the host); rejects on failure. */
-export async function writeSessionFile(
-  pieces: readonly SessionPiece[],
-): Promise<void> {
-  const path = await sessionPath();
+/** Writes the session (each file atomically, through the host); rejects on failure. */
+export async function writeSessionFile(write: SessionWrite): Promise<void> {
+  const place = await sessionPlace();
   sender ??= createSessionSender();
-  await sender.send(path, pieces);
+  await sender.send(place, write);
 }

@@ -4,35 +4,52 @@ import {
   createSessionSender,
   type SendReply,
   type SendRequest,
+  type SessionWrite,
+  type TextsPiece,
 } from "./sessionSender";
+import { runSteps, type StepHost } from "./sessionSteps";
 
 const invokeWithPayload = vi.hoisted(() => vi.fn(async () => null));
+const invoke = vi.hoisted(() => vi.fn(async () => null));
 vi.mock("../host/transport", () => ({
+  invoke,
   invokeWithPayload,
   requestHeaders: () => ({ "X-Quillory-Window": "main" }),
 }));
 
-/** A worker that assembles like the real one; `answer` decides what the host says. */
-function workerStandIn(answer: (body: string) => SendReply["result"]) {
+const place = { session: "/c/session.json", textsFolder: "/c/session-texts" };
+
+/** A worker that runs the steps like the real one, against files in a map; `fail` names a path whose write fails. */
+function workerStandIn(
+  files: Map<string, string>,
+  fail?: (path: string) => "failed" | "unreachable" | null,
+) {
   let assembler = createSessionAssembler();
   const requests: SendRequest[] = [];
+  const host: StepHost = {
+    async write(path, body) {
+      const failure = fail?.(path);
+      if (failure)
+        throw {
+          unreachable: failure === "unreachable",
+          error: "Disk full (os error 28)",
+        };
+      files.set(path, new TextDecoder().decode(body));
+    },
+    async remove(path) {
+      files.delete(path);
+    },
+  };
   const worker = {
     onmessage: null as ((event: MessageEvent<SendReply>) => void) | null,
     onerror: null,
     terminate: vi.fn(),
     postMessage(request: SendRequest) {
       requests.push(request);
-      const bytes = assembler.assemble(request.pieces);
-      const result = bytes
-        ? answer(new TextDecoder().decode(bytes))
-        : "missing";
-      const reply = (
-        result === "failed" || result === "unreachable"
-          ? { seq: request.seq, result, error: "Disk full (os error 28)" }
-          : { seq: request.seq, result }
-      ) as SendReply;
-      queueMicrotask(() =>
-        worker.onmessage?.({ data: reply } as MessageEvent<SendReply>),
+      void runSteps(request.steps, host, assembler).then((outcome) =>
+        worker.onmessage?.({
+          data: { seq: request.seq, outcome },
+        } as MessageEvent<SendReply>),
       );
     },
   };
@@ -45,67 +62,114 @@ const tab = (id: string, version: number, name: string): SessionPiece => ({
   version,
   part: vi.fn(() => ({ fields: { name } })),
 });
-const texts = (request: SendRequest) =>
-  request.pieces.flatMap((piece) =>
-    typeof piece !== "string" && piece.part !== undefined ? [piece.id] : [],
+const texts = (name: string, version: number, content: string): TextsPiece => ({
+  name,
+  version,
+  texts: vi.fn(() => ({ content, saved: "" })),
+});
+const write = (
+  pieces: SessionPiece[],
+  files: TextsPiece[] = [],
+): SessionWrite => ({ pieces, texts: files });
+const parts = (request: SendRequest) =>
+  request.steps.flatMap((step) =>
+    step.kind === "session"
+      ? step.pieces.flatMap((piece) =>
+          typeof piece !== "string" && piece.part !== undefined
+            ? [piece.id]
+            : [],
+        )
+      : [],
   );
+const kinds = (request: SendRequest) =>
+  request.steps.map((step) => `${step.kind} ${step.path.split("/").pop()}`);
 
 describe("session sender", () => {
-  it("hands the worker only the tabs that changed since it last had them", async () => {
-    const bodies: string[] = [];
-    const { worker, requests } = workerStandIn((body) => {
-      bodies.push(body);
-      return "ok";
-    });
-    const sender = createSessionSender(worker);
-    await sender.send("/c/session.json", [
-      "[",
-      tab("a", 1, "A"),
-      ",",
-      tab("b", 1, "B"),
-      "]",
+  it("hands over only the tab parts and texts that changed, texts first, and removes texts no tab needs", async () => {
+    const files = new Map<string, string>();
+    const { worker, requests } = workerStandIn(files);
+    const sender = createSessionSender(worker, async () => [
+      "/c/session-texts/orphan.json",
     ]);
+    await sender.send(
+      place,
+      write(
+        ["[", tab("a", 1, "A"), ",", tab("b", 1, "B"), "]"],
+        [texts("a.json", 1, "big a")],
+      ),
+    );
     const unchanged = tab("a", 1, "A");
-    await sender.send("/c/session.json", [
-      "[",
-      unchanged,
-      ",",
-      tab("b", 2, "B2"),
-      "]",
-    ]);
-    expect(requests.map(texts)).toEqual([["a", "b"], ["b"]]);
-    expect((unchanged as { part: () => unknown }).part).not.toHaveBeenCalled();
-    expect(bodies).toEqual([
-      '[{"name":"A"},{"name":"B"}]',
-      '[{"name":"A"},{"name":"B2"}]',
-    ]);
-  });
-
-  it("sends every text again when the worker lost its parts", async () => {
-    const { worker, requests, forget } = workerStandIn(() => "ok");
-    const sender = createSessionSender(worker);
-    await sender.send("/p", [tab("a", 1, "1")]);
-    forget();
-    await sender.send("/p", [tab("a", 1, "1")]);
-    expect(requests.map(texts)).toEqual([["a"], [], ["a"]]);
-  });
-
-  it("rejects with the host's error, and writes from the page once the worker cannot reach the host", async () => {
-    const failing = createSessionSender(workerStandIn(() => "failed").worker);
-    await expect(failing.send("/p", ["{}"])).rejects.toBe(
-      "Disk full (os error 28)",
+    const same = texts("a.json", 1, "big a");
+    await sender.send(
+      place,
+      write(
+        ["[", unchanged, ",", tab("b", 2, "B2"), "]"],
+        [same, texts("b.json", 3, "b")],
+      ),
+    );
+    await sender.send(
+      place,
+      write(["[", tab("b", 2, "B2"), "]"], [texts("b.json", 3, "b")]),
     );
 
-    const { worker } = workerStandIn(() => "unreachable");
-    const sender = createSessionSender(worker);
-    await sender.send("/p", ["[", tab("a", 1, "A"), "]"]);
+    expect(requests.map(kinds)).toEqual([
+      ["texts a.json", "session session.json", "remove orphan.json"],
+      ["texts b.json", "session session.json"],
+      ["session session.json", "remove a.json"],
+    ]);
+    expect(requests.map(parts)).toEqual([["a", "b"], ["b"], []]);
+    expect((unchanged as { part: () => unknown }).part).not.toHaveBeenCalled();
+    expect(same.texts).not.toHaveBeenCalled();
+    expect([...files.keys()].sort()).toEqual([
+      "/c/session-texts/b.json",
+      "/c/session.json",
+    ]);
+    expect(files.get("/c/session.json")).toBe('[{"name":"B2"}]');
+    expect(JSON.parse(files.get("/c/session-texts/b.json")!)).toEqual({
+      content: "b",
+      saved: "",
+    });
+  });
+
+  it("sends every part again when the worker lost its parts", async () => {
+    const { worker, requests, forget } = workerStandIn(new Map());
+    const sender = createSessionSender(worker, async () => []);
+    await sender.send(place, write([tab("a", 1, "1")]));
+    forget();
+    await sender.send(place, write([tab("a", 1, "1")]));
+    expect(requests.map(parts)).toEqual([["a"], [], ["a"]]);
+  });
+
+  it("rewrites texts whose write failed, and rejects with the host's error", async () => {
+    const files = new Map<string, string>();
+    let failing = true;
+    const { worker, requests } = workerStandIn(files, (path) =>
+      failing && path.endsWith("session.json") ? "failed" : null,
+    );
+    const sender = createSessionSender(worker, async () => []);
+    await expect(
+      sender.send(place, write(["{}"], [texts("a.json", 1, "A")])),
+    ).rejects.toBe("Disk full (os error 28)");
+    failing = false;
+    await sender.send(place, write(["{}"], [texts("a.json", 1, "A")]));
+    // The texts were written before the session failed: only the session goes again.
+    expect(requests.map(kinds)).toEqual([
+      ["texts a.json", "session session.json"],
+      ["session session.json"],
+    ]);
+  });
+
+  it("writes from the page once the worker cannot reach the host", async () => {
+    const { worker } = workerStandIn(new Map(), () => "unreachable");
+    const sender = createSessionSender(worker, async () => []);
+    await sender.send(place, write(["[", tab("a", 1, "A"), "]"]));
     expect(worker.terminate).toHaveBeenCalled();
     const [command, args, key, bytes] = invokeWithPayload.mock.calls.at(
       -1,
     ) as unknown as [string, object, string, Uint8Array];
     expect([command, args, key]).toEqual([
       "write_text",
-      { path: "/p" },
+      { path: "/c/session.json" },
       "content",
     ]);
     expect(new TextDecoder().decode(bytes)).toBe('[{"name":"A"}]');

@@ -1,35 +1,61 @@
 /**
  * Sends session writes to the host. Where the page can start a worker, the
- * worker assembles and uploads them (see sessionSender.worker); the page then
- * only serialises the tabs that changed. Without a worker, or once a worker
- * cannot reach the host, the page assembles and sends them itself.
+ * worker serialises and uploads them (see sessionSender.worker); the page
+ * hands over only the tab parts and texts that changed. Without a worker, or
+ * once a worker cannot reach the host, the page runs the same steps itself.
+ * The sender knows which texts files are on disk, so each is written once
+ * per change and removed once no tab needs it.
  */
-import { invokeWithPayload, requestHeaders } from "../host/transport";
+import { invoke, invokeWithPayload, requestHeaders } from "../host/transport";
 import {
   createSessionAssembler,
   type SentPiece,
   type SessionAssembler,
   type SessionPiece,
 } from "./sessionPieces";
+import {
+  runSteps,
+  type SessionStep,
+  type StepHost,
+  type StepsOutcome,
+} from "./sessionSteps";
+import type { TabTexts } from "./tabTexts";
+
+/** One texts file that the session needs, by a version that changes with its texts. */
+export interface TextsPiece {
+  readonly name: string;
+  readonly version: number;
+  readonly texts: () => TabTexts;
+}
+
+/** Everything one session write needs. */
+export interface SessionWrite {
+  /** `session.json` as pieces. */
+  readonly pieces: readonly SessionPiece[];
+  /** Every texts file the tabs need, changed or not. */
+  readonly texts: readonly TextsPiece[];
+}
+
+/** Where the files go: `session.json` and the folder of texts files. */
+export interface SessionPlace {
+  readonly session: string;
+  readonly textsFolder: string;
+}
 
 export interface SendRequest {
   readonly seq: number;
-  readonly path: string;
   readonly headers: Record<string, string>;
-  readonly pieces: readonly SentPiece[];
+  readonly steps: readonly SessionStep[];
 }
 
-export type SendReply =
-  | { readonly seq: number; readonly result: "ok" | "missing" }
-  | {
-      readonly seq: number;
-      readonly result: "failed" | "unreachable";
-      readonly error: string;
-    };
+export interface SendReply {
+  readonly seq: number;
+  readonly outcome: StepsOutcome;
+}
 
 export interface SessionSender {
-  /** Replaces the file at `path` with the pieces; rejects with the host's error. */
-  send(path: string, pieces: readonly SessionPiece[]): Promise<void>;
+  /** Writes the session; rejects with the host's error. */
+  send(place: SessionPlace, write: SessionWrite): Promise<void>;
 }
 
 type WorkerLike = Pick<Worker, "postMessage" | "terminate"> & {
@@ -49,18 +75,43 @@ function startWorker(): WorkerLike | null {
   }
 }
 
+const slashes = (path: string) => path.replace(/\\/g, "/");
+const nameOf = (path: string) => slashes(path).split("/").pop() ?? "";
+
+/** The host as the page reaches it. */
+const pageHost: StepHost = {
+  async write(path, body) {
+    try {
+      await invokeWithPayload("write_text", { path }, "content", body);
+    } catch (error) {
+      throw { unreachable: false, error: String(error) };
+    }
+  },
+  async remove(path) {
+    try {
+      await invoke("remove_session_text", { path });
+    } catch (error) {
+      throw { unreachable: false, error: String(error) };
+    }
+  },
+};
+
 export function createSessionSender(
   worker: WorkerLike | null = startWorker(),
+  listTexts: (folder: string) => Promise<string[]> = (folder) =>
+    invoke<string[]>("list_dir", { path: folder }).catch(() => []),
 ): SessionSender {
   let pageAssembler: SessionAssembler | null = null;
   // The tab versions the worker was given, as far as the page knows.
   const given = new Map<string, number>();
+  // The texts files on disk and the version each holds (-1: found at start).
+  let onDisk: Map<string, number> | null = null;
   const waiting = new Map<number, (reply: SendReply) => void>();
   let seq = 0;
 
   function unreachable(error: string) {
     for (const [id, resolve] of waiting)
-      resolve({ seq: id, result: "unreachable", error });
+      resolve({ seq: id, outcome: { result: "unreachable", done: 0, error } });
     waiting.clear();
   }
 
@@ -72,12 +123,11 @@ export function createSessionSender(
     worker.onerror = () => unreachable("the session worker stopped");
   }
 
-  function viaWorker(
-    target: WorkerLike,
-    path: string,
+  /** The session pieces as they cross to the worker: parts only where it lacks them. */
+  function sentPieces(
     pieces: readonly SessionPiece[],
     everything: boolean,
-  ): Promise<SendReply> {
+  ): SentPiece[] {
     const present = new Set<string>();
     const sent = pieces.map((piece): SentPiece => {
       if (typeof piece === "string") return piece;
@@ -89,40 +139,117 @@ export function createSessionSender(
         : { id: piece.id, version: piece.version, part: piece.part() };
     });
     for (const id of given.keys()) if (!present.has(id)) given.delete(id);
-    const request: SendRequest = {
+    return sent;
+  }
+
+  function steps(
+    place: SessionPlace,
+    write: SessionWrite,
+    pieces: readonly SentPiece[],
+    disk: Map<string, number>,
+  ): { steps: SessionStep[]; versions: (number | null)[] } {
+    const out: SessionStep[] = [];
+    const versions: (number | null)[] = [];
+    const wanted = new Set<string>();
+    for (const piece of write.texts) {
+      wanted.add(piece.name);
+      if (disk.get(piece.name) === piece.version) continue;
+      out.push({
+        kind: "texts",
+        path: `${place.textsFolder}/${piece.name}`,
+        texts: piece.texts(),
+      });
+      versions.push(piece.version);
+    }
+    out.push({ kind: "session", path: place.session, pieces });
+    versions.push(null);
+    for (const name of disk.keys()) {
+      if (wanted.has(name)) continue;
+      out.push({ kind: "remove", path: `${place.textsFolder}/${name}` });
+      versions.push(null);
+    }
+    return { steps: out, versions };
+  }
+
+  function viaWorker(
+    target: WorkerLike,
+    request: readonly SessionStep[],
+  ): Promise<StepsOutcome> {
+    const message: SendRequest = {
       seq: ++seq,
-      path,
       headers: requestHeaders(),
-      pieces: sent,
+      steps: request,
     };
     return new Promise((resolve) => {
-      waiting.set(request.seq, resolve);
-      target.postMessage(request);
+      waiting.set(message.seq, (reply) => resolve(reply.outcome));
+      target.postMessage(message);
     });
   }
 
-  async function fromPage(
-    path: string,
-    pieces: readonly SessionPiece[],
-  ): Promise<void> {
+  function fromPage(request: readonly SessionStep[]): Promise<StepsOutcome> {
     pageAssembler ??= createSessionAssembler();
-    const bytes = pageAssembler.assemble(pieces)!;
-    await invokeWithPayload("write_text", { path }, "content", bytes);
+    return runSteps(request, pageHost, pageAssembler);
+  }
+
+  /** Notes what the steps before `done` changed on disk. */
+  function record(
+    disk: Map<string, number>,
+    planned: { steps: SessionStep[]; versions: (number | null)[] },
+    done: number,
+  ) {
+    planned.steps.slice(0, done).forEach((step, index) => {
+      const name = nameOf(step.path);
+      const version = planned.versions[index];
+      if (step.kind === "texts" && version != null) disk.set(name, version);
+      if (step.kind === "remove") disk.delete(name);
+    });
+  }
+
+  async function attempt(
+    place: SessionPlace,
+    write: SessionWrite,
+    disk: Map<string, number>,
+    everything: boolean,
+  ): Promise<StepsOutcome> {
+    const pieces = worker
+      ? sentPieces(write.pieces, everything)
+      : (write.pieces as SentPiece[]);
+    const planned = steps(place, write, pieces, disk);
+    const outcome = worker
+      ? await viaWorker(worker, planned.steps)
+      : await fromPage(planned.steps);
+    record(disk, planned, outcome.done);
+    return outcome;
   }
 
   return {
-    async send(path, pieces) {
-      if (!worker) return fromPage(path, pieces);
-      let reply = await viaWorker(worker, path, pieces, false);
-      if (reply.result === "missing")
-        reply = await viaWorker(worker, path, pieces, true);
-      if (reply.result === "ok") return;
-      if (reply.result === "failed") throw reply.error;
-      console.error("Session worker cannot reach the host", reply);
-      worker.terminate();
-      worker = null;
-      given.clear();
-      return fromPage(path, pieces);
+    async send(place, write) {
+      if (onDisk === null) {
+        const found = await listTexts(place.textsFolder);
+        onDisk = new Map(
+          found
+            .map(nameOf)
+            .filter((name) => name.endsWith(".json"))
+            .map((name) => [name, -1]),
+        );
+      }
+      const disk = onDisk;
+      let outcome = await attempt(place, write, disk, false);
+      if (outcome.result === "missing")
+        outcome = await attempt(place, write, disk, true);
+      if (outcome.result === "ok") return;
+      if (outcome.result === "failed") throw outcome.error;
+      if (outcome.result === "unreachable" && worker) {
+        console.error("Session worker cannot reach the host", outcome.error);
+        worker.terminate();
+        worker = null;
+        given.clear();
+        outcome = await attempt(place, write, disk, true);
+        if (outcome.result === "ok") return;
+      }
+      throw outcome.result === "missing"
+        ? "the session could not be assembled"
+        : outcome.error;
     },
   };
 }

@@ -3,6 +3,7 @@ import { emptyInk, type InkHistory } from "../../ink";
 import { DEFAULT_SETTINGS } from "../../settings/defaults";
 import { createTab } from "../documents/tabRecord";
 import { createSessionAssembler } from "./sessionPieces";
+import { textHash, textsFileName } from "./tabTexts";
 import {
   createSessionText,
   type SessionSource,
@@ -16,7 +17,7 @@ const assemblers = new WeakMap<
 >();
 function build(text: SessionText, state: SessionSource): Uint8Array {
   if (!assemblers.has(text)) assemblers.set(text, createSessionAssembler());
-  return assemblers.get(text)!.assemble(text.pieces(state))!;
+  return assemblers.get(text)!.assemble(text.build(state).pieces)!;
 }
 
 const decode = (bytes: Uint8Array) =>
@@ -72,10 +73,51 @@ describe("session text", () => {
       "paneSizes",
     ]);
     expect(session).toMatchObject({
-      tabs: state.tabs,
       activeId: state.activeId,
       panes: state.panes,
     });
+    const [a, b] = state.tabs;
+    // Texts live in the tabs' own files; a clean tab with a file needs none.
+    expect(session.tabs).toEqual([
+      {
+        ...a,
+        content: undefined,
+        savedContent: undefined,
+        texts: textsFileName(a!.id),
+      },
+      { ...b, content: undefined, savedContent: undefined },
+    ]);
+  });
+
+  it("gives each tab that needs one a texts file, versioned by its texts alone", () => {
+    const text = createSessionText();
+    const untitled = createTab({ content: "draft", savedContent: "" });
+    const dirty = createTab({
+      path: "/d/n.md",
+      content: "edited",
+      savedContent: "on disk",
+    });
+    const clean = createTab({ path: "/d/c.md", content: "same" });
+    const empty = createTab();
+    const state = source({ tabs: [untitled, dirty, clean, empty] });
+    const first = text.build(state).texts;
+    expect(first.map((piece) => [piece.name, piece.texts()])).toEqual([
+      [textsFileName(untitled.id), { content: "draft", saved: "" }],
+      [
+        textsFileName(dirty.id),
+        {
+          content: "edited",
+          saved: { hash: textHash("on disk"), length: 7 },
+        },
+      ],
+    ]);
+    const renamed = { ...dirty, title: "other.md" };
+    const typed = { ...untitled, content: "draft!" };
+    const next = text.build(
+      source({ tabs: [typed, renamed, clean, empty] }),
+    ).texts;
+    expect(next[0]!.version).not.toBe(first[0]!.version);
+    expect(next[1]!.version).toBe(first[1]!.version);
   });
 
   it("keeps only the settings when restoring is off", () => {
@@ -102,9 +144,9 @@ describe("session text", () => {
       ],
     };
     const tabs = decode(build(text, changed)).tabs as Record<string, unknown>[];
-    expect(tabs.map((tab) => [tab.content, "ink" in tab])).toEqual([
-      ["new", true],
-      ["b", false],
+    expect(tabs.map((tab) => [tab.inkRev, "ink" in tab])).toEqual([
+      [1, true],
+      [1, false],
     ]);
   });
 });

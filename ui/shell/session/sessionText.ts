@@ -1,12 +1,18 @@
 /**
- * The pieces of `session.json` built from the store: literal JSON and one
- * versioned part per tab, taken only when an assembler needs it (see
- * sessionPieces). The ink text is kept per ink revision.
+ * A session write built from the store: `session.json` as literal JSON and
+ * one versioned part per tab (taken only when an assembler needs it, see
+ * sessionPieces), and the texts files of the tabs that need one, each by a
+ * version that changes only with its texts. A tab's part names its texts
+ * file instead of carrying its texts, so typing in one tab rewrites that
+ * tab's file and a small `session.json`, whatever the other tabs hold. The
+ * ink text is kept per ink revision.
  */
 import { hasInk, inkIsUnsaved, sessionInkJson } from "../../ink";
 import type { Settings } from "../../settings/defaults";
 import type { TabRecord } from "../documents/tabRecord";
 import type { SessionPiece, TabPart, TabPiece } from "./sessionPieces";
+import type { SessionWrite, TextsPiece } from "./sessionSender";
+import { needsTextsFile, tabTexts, textHash, textsFileName } from "./tabTexts";
 
 export interface SessionSource {
   readonly tabs: readonly TabRecord[];
@@ -17,11 +23,31 @@ export interface SessionSource {
 }
 
 export interface SessionText {
-  pieces(state: SessionSource): SessionPiece[];
+  build(state: SessionSource): SessionWrite;
+}
+
+interface TextsEntry {
+  readonly record: TabRecord;
+  readonly content: string;
+  readonly savedContent: string;
+  readonly path: string | null;
+  readonly version: number;
+}
+
+/** Whether the entry was made for texts equal to the tab's; the same record settles it at once. */
+function sameTexts(entry: TextsEntry, tab: TabRecord): boolean {
+  return (
+    entry.record === tab ||
+    (entry.content === tab.content &&
+      entry.savedContent === tab.savedContent &&
+      entry.path === tab.path)
+  );
 }
 
 export function createSessionText(): SessionText {
   const versions = new Map<string, { record: TabRecord; version: number }>();
+  const textVersions = new Map<string, TextsEntry>();
+  const hashes = new Map<string, { text: string; hash: string }>();
   const inkTexts = new Map<string, { rev: number; text: string }>();
   let lastVersion = 0;
 
@@ -33,8 +59,20 @@ export function createSessionText(): SessionText {
     return text;
   }
 
+  /** The saved text's hash, computed once per saved text of a tab. */
+  function hashOf(id: string, text: string): string {
+    const cached = hashes.get(id);
+    if (cached && cached.text === text) return cached.hash;
+    const hash = textHash(text);
+    hashes.set(id, { text, hash });
+    return hash;
+  }
+
   function tabPart(tab: TabRecord): TabPart {
-    const { ink, ...fields } = tab;
+    const { ink, content: _content, savedContent: _saved, ...rest } = tab;
+    const fields = needsTextsFile(tab)
+      ? { ...rest, texts: textsFileName(tab.id) }
+      : rest;
     if (!ink || !hasInk(ink) || !inkIsUnsaved(tab)) return { fields };
     return { fields, ink: inkText({ ...tab, ink }) };
   }
@@ -48,10 +86,30 @@ export function createSessionText(): SessionText {
     return { id: tab.id, version: entry.version, part: () => tabPart(tab) };
   }
 
-  function pieces(state: SessionSource): SessionPiece[] {
+  function textsPiece(tab: TabRecord): TextsPiece {
+    const held = textVersions.get(tab.id);
+    const entry: TextsEntry =
+      held && sameTexts(held, tab)
+        ? { ...held, record: tab }
+        : {
+            record: tab,
+            content: tab.content,
+            savedContent: tab.savedContent,
+            path: tab.path,
+            version: ++lastVersion,
+          };
+    textVersions.set(tab.id, entry);
+    return {
+      name: textsFileName(tab.id),
+      version: entry.version,
+      texts: () => tabTexts(tab, (text) => hashOf(tab.id, text)),
+    };
+  }
+
+  function build(state: SessionSource): SessionWrite {
     const open = new Set(state.tabs.map((tab) => tab.id));
-    for (const id of versions.keys()) if (!open.has(id)) versions.delete(id);
-    for (const id of inkTexts.keys()) if (!open.has(id)) inkTexts.delete(id);
+    for (const cache of [versions, textVersions, hashes, inkTexts])
+      for (const id of cache.keys()) if (!open.has(id)) cache.delete(id);
 
     const keep = state.settings.restoreSession;
     let tail =
@@ -62,16 +120,18 @@ export function createSessionText(): SessionText {
         `,"panes":${JSON.stringify(state.panes)}` +
         `,"paneSizes":${JSON.stringify(state.paneSizes)}`;
     }
-    const out: SessionPiece[] = ['{"tabs":['];
+    const pieces: SessionPiece[] = ['{"tabs":['];
+    const texts: TextsPiece[] = [];
     if (keep) {
       state.tabs.forEach((tab, index) => {
-        if (index > 0) out.push(",");
-        out.push(tabPiece(tab));
+        if (index > 0) pieces.push(",");
+        pieces.push(tabPiece(tab));
+        if (needsTextsFile(tab)) texts.push(textsPiece(tab));
       });
     }
-    out.push(`${tail}}`);
-    return out;
+    pieces.push(`${tail}}`);
+    return { pieces, texts };
   }
 
-  return { pieces };
+  return { build };
 }

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createTab, type TabRecord } from "../documents/tabRecord";
+import { noteWriteOutcome, useSessionNotices } from "./sessionNotices";
 import {
   createSessionWriter,
   SESSION_DELAY_MS,
@@ -29,6 +30,7 @@ function writer() {
     keepInk: async () => {},
     build: (current) => current.tabs.map((tab) => tab.content).join("|"),
     write: (text) => write(String(text)),
+    outcome: noteWriteOutcome,
   });
 }
 
@@ -64,7 +66,20 @@ describe("session writer", () => {
     expect(writes.length).toBeGreaterThanOrEqual(1);
   });
 
-  it("keeps writing after a failed write and flushes after queued ones", async () => {
+  it("holds writes back during a save and writes at once when released", async () => {
+    const held = writer();
+    held.start();
+    const release = await held.hold();
+    change([{ ...state.tabs[0]!, content: "saved" }]);
+    held.soon();
+    await vi.advanceTimersByTimeAsync(SESSION_DELAY_MS * 2);
+    expect(writes).toEqual([]);
+    release();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(writes).toEqual(["saved"]);
+  });
+
+  it("keeps writing after a failed write, warning until one succeeds, and flushes after queued ones", async () => {
     const flushing = writer();
     flushing.start();
     write = async () => {
@@ -78,10 +93,12 @@ describe("session writer", () => {
       expect.any(Error),
     );
     await expect(flushing.flush()).rejects.toThrow("disk full");
+    expect(useSessionNotices.getState().writeError).toBe("disk full");
     write = async (text) => void writes.push(text);
     change([{ ...state.tabs[0]!, content: "c" }]);
     await flushing.flush();
     expect(writes).toEqual(["c"]);
+    expect(useSessionNotices.getState().writeError).toBeNull();
     errors.mockRestore();
   });
 });

@@ -6,9 +6,11 @@ import { useEffect } from "react";
 import { flushTexts } from "../documents/pendingTexts";
 import { isMainWindow, listenWindow } from "../host/bridge";
 import { useDocumentStore } from "../store";
+import { attachSessionWriter } from "./afterSave";
 import { createCloseHandler } from "./closeWindow";
 import { sessionInkKeeper } from "./inkKeeper";
 import { writeSessionFile } from "./sessionFile";
+import { noteWriteOutcome } from "./sessionNotices";
 import { createSessionText } from "./sessionText";
 import { createSessionWriter, type SessionWriter } from "./sessionWriter";
 
@@ -24,8 +26,9 @@ function mainWindowWriter(): SessionWriter {
     getState: currentState,
     subscribe: (listener) => useDocumentStore.subscribe(listener),
     keepInk: (tabs) => sessionInkKeeper.keep(tabs),
-    build: (state) => text.pieces(state),
+    build: (state) => text.build(state),
     write: writeSessionFile,
+    outcome: noteWriteOutcome,
   });
 }
 
@@ -34,12 +37,14 @@ export function useSession(ready: boolean): void {
     if (!ready) return;
     const writer = isMainWindow ? mainWindowWriter() : null;
     const stopWriting = writer?.start();
+    if (writer) attachSessionWriter(writer);
     const stopClose = listenWindow(
       "quillory:close-requested",
       createCloseHandler({ getState: currentState, writer }),
     );
     return () => {
       stopWriting?.();
+      if (writer) attachSessionWriter(null);
       stopClose();
     };
   }, [ready]);
