@@ -155,15 +155,29 @@ describe("application root", () => {
     await vi.waitFor(() => expect(commands("window_destroy")).toHaveLength(1));
   });
 
-  it("moves the window from the bare drag region only", async () => {
+  it("moves the window from the bare title bar surfaces only; a double press maximizes", async () => {
     const page = await renderReadyApp();
-    const region = page.querySelector(".qy-drag-region")!;
-    const control = region.appendChild(document.createElement("button"));
-    fireEvent.mouseDown(control);
-    fireEvent.mouseDown(region, { button: 2 });
+    const surfaces = [
+      ".qy-titlebar",
+      ".qy-title-spacer",
+      ".qy-tabbar",
+      ".qy-tabstrip",
+    ].map((selector) => page.querySelector(selector)!);
+    const tab = page.querySelector(".qy-tab")!;
+    for (const control of [tab, ...page.querySelectorAll(".qy-win-btn")]) {
+      fireEvent.mouseDown(control, { detail: 1 });
+    }
+    for (const surface of surfaces) {
+      fireEvent.mouseDown(surface, { button: 2, detail: 1 });
+    }
     expect(commands("window_start_drag")).toHaveLength(0);
-    fireEvent.mouseDown(region);
-    expect(commands("window_start_drag")).toHaveLength(1);
+    for (const surface of surfaces) {
+      fireEvent.mouseDown(surface, { detail: 1 });
+    }
+    expect(commands("window_start_drag")).toHaveLength(surfaces.length);
+    fireEvent.mouseDown(surfaces[1]!, { detail: 2 });
+    expect(commands("window_toggle_maximize")).toHaveLength(1);
+    expect(commands("window_start_drag")).toHaveLength(surfaces.length);
   });
 });
 
