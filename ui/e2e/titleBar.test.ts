@@ -46,12 +46,19 @@ describe("title bar", { timeout: 180_000 }, () => {
     assert.ok(check(), what);
   }
 
-  async function pressAt(page: Page, selector: string, clicks = 1) {
+  async function centre(page: Page, selector: string) {
     const box = await page.locator(selector).first().boundingBox();
     assert.ok(box, `${selector} is laid out`);
-    await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2, {
-      clickCount: clicks,
-    });
+    return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+  }
+
+  /** Presses the primary button on `selector`, moves it by `distance` pixels and lets go. */
+  async function dragFrom(page: Page, selector: string, distance: number) {
+    const { x, y } = await centre(page, selector);
+    await page.mouse.move(x, y);
+    await page.mouse.down();
+    await page.mouse.move(x + distance, y, { steps: 2 });
+    await page.mouse.up();
   }
 
   it("is 40 px high with the icon, the tabs, the spacer and the window buttons in order", async () => {
@@ -104,17 +111,20 @@ describe("title bar", { timeout: 180_000 }, () => {
     await page.getByRole("button", { name: "Restore" }).waitFor();
 
     sent.length = 0;
-    await pressAt(page, ".qy-title-spacer");
-    await pressAt(page, ".qy-tab");
-    await pressAt(page, ".qy-appicon");
+    // A press that barely moves, or one on a control, leaves the window alone.
+    await dragFrom(page, ".qy-title-spacer", 2);
+    await dragFrom(page, ".qy-tab", 40);
+    await dragFrom(page, ".qy-appicon", 40);
+    await dragFrom(page, ".qy-title-spacer", 40);
     await until(() => sent.includes("window_start_drag"), "drag started");
     assert.deepEqual(sent, ["window_start_drag"]);
 
     sent.length = 0;
-    await pressAt(page, ".qy-title-spacer", 2);
+    const spacer = await centre(page, ".qy-title-spacer");
+    await page.mouse.dblclick(spacer.x, spacer.y);
     await until(
       () => sent.includes("window_toggle_maximize"),
-      "double press toggles maximise",
+      "double click toggles maximise",
     );
     await postTestRoute(page, server, "emit", {
       event: "quillory:resized",
@@ -124,7 +134,7 @@ describe("title bar", { timeout: 180_000 }, () => {
     await page.getByRole("button", { name: "Maximize" }).waitFor();
     assert.deepEqual(
       sent.filter((name) => name !== "window_is_maximized"),
-      ["window_start_drag", "window_toggle_maximize"],
+      ["window_toggle_maximize"],
     );
 
     await page.getByRole("button", { name: "Close", exact: true }).click();

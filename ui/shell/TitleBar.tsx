@@ -1,8 +1,8 @@
 /**
  * The window's own title bar: the application icon, the tab strip, a spacer
  * that moves the window, and the window buttons. The bare surfaces (the bar,
- * the spacer and the empty part of the tab strip) drag the window on a
- * primary press and toggle maximisation on a double press.
+ * the spacer and the empty part of the tab strip) drag the window with the
+ * primary button and toggle maximisation on a double click.
  */
 import { useEffect, useState, type MouseEvent } from "react";
 import { Icon } from "../controls/icons";
@@ -21,16 +21,40 @@ function logFailure(message: string) {
   return (reason: unknown) => console.error(message, reason);
 }
 
+/** How far the pointer moves with the button held before the window follows. */
+const DRAG_THRESHOLD_PX = 4;
+
+function isDragSurface(target: EventTarget | null): boolean {
+  return target instanceof Element && target.hasAttribute("data-window-drag");
+}
+
+/**
+ * Hands the window to the window manager once a press on a drag surface
+ * starts to move. A press alone does not: the window manager would take the
+ * pointer, and the second press of a double press would never reach the page.
+ */
 function onDragSurfacePress(event: MouseEvent<HTMLElement>) {
-  if (event.button !== 0) return;
-  if (!(event.target as Element).hasAttribute("data-window-drag")) return;
-  // A double press arrives as a second press with a count of two: the first
-  // press has already handed the pointer to the window manager, so no
-  // dblclick event is guaranteed to follow.
-  if (event.detail === 2) {
-    toggleMaximizeWindow().catch(logFailure("Failed to maximize window"));
-  } else if (event.detail <= 1) {
+  if (event.button !== 0 || event.detail > 1 || !isDragSurface(event.target))
+    return;
+  const { clientX: x, clientY: y } = event;
+  const stop = () => {
+    window.removeEventListener("mousemove", onMove);
+    window.removeEventListener("mouseup", stop);
+  };
+  const onMove = (move: globalThis.MouseEvent) => {
+    if ((move.buttons & 1) === 0) return stop();
+    if (Math.hypot(move.clientX - x, move.clientY - y) < DRAG_THRESHOLD_PX)
+      return;
+    stop();
     startWindowDrag().catch(logFailure("Failed to move window"));
+  };
+  window.addEventListener("mousemove", onMove);
+  window.addEventListener("mouseup", stop);
+}
+
+function onDragSurfaceDoubleClick(event: MouseEvent<HTMLElement>) {
+  if (event.button === 0 && isDragSurface(event.target)) {
+    toggleMaximizeWindow().catch(logFailure("Failed to maximize window"));
   }
 }
 
@@ -104,6 +128,7 @@ export function TitleBar() {
       className="qy-titlebar"
       data-window-drag=""
       onMouseDown={onDragSurfacePress}
+      onDoubleClick={onDragSurfaceDoubleClick}
     >
       <img
         className="qy-appicon"

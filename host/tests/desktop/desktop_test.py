@@ -332,6 +332,13 @@ class WindowButtonsTest(ProgramTestCase):
         self.click_button(wid, 1)
         self.until(lambda: self.geometry(wid)[1] == (1100, 760), "Restore did not restore the size")
 
+        # A double press on the spacer maximises, and another restores.
+        for expected in ((1400, 1000), (1100, 760)):
+            time.sleep(0.5)
+            self.xdotool("mousemove", "--window", wid, str(self.geometry(wid)[1][0] - 46 * 3 - 60), "20",
+                         "click", "--repeat", "2", "--delay", "80", "1")
+            self.until(lambda: self.geometry(wid)[1] == expected, f"a double press did not size to {expected}")
+
         self.click_button(wid, 2)
         self.until(lambda: self.visible_window() is None, "Minimize left the window shown")
         self.xdotool("windowactivate", wid)
