@@ -9,7 +9,7 @@ APT_PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libbrotli-dev nlohmann-json3-dev
   libgtest-dev
   nodejs npm python3
-  xvfb xauth xdotool imagemagick chromium dbus-x11
+  xvfb xauth xdotool openbox imagemagick chromium dbus-x11
   libenchant-2-dev hunspell-en-us hunspell webkit2gtk-driver poppler-utils
   g++-mingw-w64-x86-64 wine64 desktop-file-utils libglib2.0-bin
 )

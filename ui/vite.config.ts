@@ -13,6 +13,7 @@ export default defineConfig({
   test: {
     environment: "jsdom",
     include: [
+      "controls/**/*.test.{ts,tsx}",
       "shell/**/*.test.{ts,tsx}",
       "editor/**/*.test.{ts,tsx}",
       "settings/**/*.test.{ts,tsx}",

@@ -5,8 +5,8 @@
 import { EditorView } from "@codemirror/view";
 import { useEffect, useId, useRef, useState } from "react";
 import { flushSync } from "react-dom";
-import { Dialog } from "../shell/Dialog";
-import { TextField } from "../shell/TextField";
+import { Dialog } from "../controls/Dialog";
+import { TextField } from "../controls/TextField";
 import { activeEditor } from "./activeEditor";
 import {
   LINE_TARGET_ERROR,

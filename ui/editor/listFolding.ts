@@ -24,7 +24,7 @@ import {
   type DecorationSet,
   type ViewUpdate,
 } from "@codemirror/view";
-import { motionReduced } from "../shell/motion";
+import { motionReduced } from "../controls/motion";
 
 const COLLAPSE_MS = 180;
 const GROW_MS = 180;

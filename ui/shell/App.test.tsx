@@ -155,15 +155,38 @@ describe("application root", () => {
     await vi.waitFor(() => expect(commands("window_destroy")).toHaveLength(1));
   });
 
-  it("moves the window from the bare drag region only", async () => {
+  it("moves the window once a press on a bare title bar surface moves; a double click maximizes", async () => {
     const page = await renderReadyApp();
-    const region = page.querySelector(".qy-drag-region")!;
-    const control = region.appendChild(document.createElement("button"));
-    fireEvent.mouseDown(control);
-    fireEvent.mouseDown(region, { button: 2 });
+    const surfaces = [
+      ".qy-titlebar",
+      ".qy-title-spacer",
+      ".qy-tabbar",
+      ".qy-tabstrip",
+    ].map((selector) => page.querySelector(selector)!);
+    const drag = (target: Element, button = 0) => {
+      fireEvent.mouseDown(target, { button, detail: 1, clientX: 0 });
+      fireEvent.mouseMove(window, { buttons: 1, clientX: 2 });
+      fireEvent.mouseMove(window, { buttons: 1, clientX: 6 });
+      fireEvent.mouseUp(window);
+    };
+    const controls = [
+      page.querySelector(".qy-tab")!,
+      ...page.querySelectorAll(".qy-win-btn"),
+    ];
+    for (const control of controls) drag(control);
+    for (const surface of surfaces) drag(surface, 2);
+    fireEvent.mouseDown(surfaces[1]!, { detail: 1 });
+    fireEvent.mouseUp(window);
+    fireEvent.mouseMove(window, { buttons: 0, clientX: 50 });
     expect(commands("window_start_drag")).toHaveLength(0);
-    fireEvent.mouseDown(region);
-    expect(commands("window_start_drag")).toHaveLength(1);
+
+    for (const surface of surfaces) drag(surface);
+    expect(commands("window_start_drag")).toHaveLength(surfaces.length);
+
+    for (const target of [controls[0]!, surfaces[1]!]) {
+      fireEvent.doubleClick(target);
+    }
+    expect(commands("window_toggle_maximize")).toHaveLength(1);
   });
 });
 

@@ -1,10 +1,9 @@
 /** The application root of a window. */
-import { useEffect, type MouseEvent } from "react";
+import { useEffect } from "react";
 import {
   listen,
   listenersRegistered,
   listenWindow,
-  startWindowDrag,
   windowReady,
 } from "./host/bridge";
 import { GOTO_LINE_EVENT } from "../editor/GoToLineDialog";
@@ -16,21 +15,15 @@ import { useAutosaveTimer } from "./saving/autosaveTimer";
 import { SessionNotices } from "./session/SessionNotices";
 import { useSession } from "./session/useSession";
 import { useDocumentStore } from "./store";
-import { TabStrip } from "./TabStrip";
-import { ToastLayer } from "./toast";
+import { Ribbon } from "./Ribbon";
+import { TitleBar } from "./TitleBar";
+import { ToastLayer } from "../controls/toast";
 import { useWebviewZoomPin } from "./webviewZoomPin";
 import { Workspace } from "./Workspace";
 import "../styles/app.css";
 
 function logFailure(message: string) {
   return (reason: unknown) => console.error(message, reason);
-}
-
-/** Moves the window when the bare drag region, not a control on it, is pressed. */
-function dragWindow(event: MouseEvent<HTMLElement>) {
-  if (event.button === 0 && event.target === event.currentTarget) {
-    startWindowDrag().catch(logFailure("Failed to move window"));
-  }
 }
 
 /** Ctrl+O until the shortcut table takes over the keyboard. */
@@ -157,9 +150,8 @@ export function App() {
   if (!ready) return <div className="qy-boot" />;
   return (
     <div className="qy-app">
-      <div className="qy-drag-region" onMouseDown={dragWindow}>
-        <TabStrip />
-      </div>
+      <TitleBar />
+      <Ribbon />
       <Workspace />
       <CloseConfirmation />
       <ErrorDialog />

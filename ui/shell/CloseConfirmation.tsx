@@ -3,7 +3,7 @@
  * and 3 press the buttons; Escape and a press outside cancel.
  */
 import { useState } from "react";
-import { Dialog } from "./Dialog";
+import { Dialog } from "../controls/Dialog";
 import { isDirty } from "./documents/tabRecord";
 import { useDocumentStore } from "./store";
 

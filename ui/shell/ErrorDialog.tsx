@@ -4,7 +4,7 @@
  * opened). One at a time: later ones wait behind the one shown.
  */
 import { create } from "zustand";
-import { Dialog } from "./Dialog";
+import { Dialog } from "../controls/Dialog";
 
 interface ErrorMessage {
   readonly id: number;

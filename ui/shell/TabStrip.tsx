@@ -154,8 +154,13 @@ export function TabStrip() {
   };
 
   return (
-    <div className="qy-tabbar">
-      <div className="qy-tabstrip" role="tablist" aria-label="Open documents">
+    <div className="qy-tabbar" data-window-drag="">
+      <div
+        className="qy-tabstrip"
+        role="tablist"
+        aria-label="Open documents"
+        data-window-drag=""
+      >
         {tabs.map((tab, index) => (
           <Tab
             key={tab.id}

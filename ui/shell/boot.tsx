@@ -23,7 +23,7 @@ async function boot() {
   const [{ App }, { Tooltip }, { installOverlayScrollbars }] =
     await Promise.all([
       import("./App"),
-      import("./Tooltip"),
+      import("../controls/Tooltip"),
       import("./overlayScrollbars"),
     ]);
   installOverlayScrollbars();

@@ -4,7 +4,7 @@
  */
 import { useLayoutEffect, useRef, type RefObject } from "react";
 import { closeAnimationRunning } from "./documents/closeAnimation";
-import { motionReduced } from "./motion";
+import { motionReduced } from "../controls/motion";
 
 export type SwipeFrom = "left" | "right";
 

@@ -3,7 +3,9 @@
 boots, a second launch hands its file over, window placement survives a
 restart and stays on the screen, and the window matches its desktop entry.
 Launches during start-up, at once or right after the page's web process
-died all open their files, and a file that cannot be opened says why.
+died all open their files, and a file that cannot be opened says why. Under
+a window manager, the page's title bar minimises, maximises, restores,
+closes and moves the window.
 Usage: desktop_test.py <path to quillory>"""
 
 import json
@@ -247,6 +249,106 @@ const dialog = document.querySelector('.qy-dialog');
 return dialog && [dialog.querySelector('h2').textContent, dialog.querySelector('p').textContent];
 """
 BOOTED = "return !!document.querySelector('.qy-tab') && !!document.querySelector('.cm-content')"
+
+
+class WindowButtonsTest(ProgramTestCase):
+    """The title bar drawn by the page runs the window: its buttons minimise,
+    maximise, restore and close, and a drag on its spacer moves the window.
+    Those are requests to a window manager, so this display runs one."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.wm = subprocess.Popen(["openbox", "--sm-disable"], env=dict(os.environ, DISPLAY=cls.display),
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(1.0)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.wm.terminate()
+        cls.wm.wait(10)
+        super().tearDownClass()
+
+    def setUp(self):
+        super().setUp()
+        self.env["QUILLORY_TRACE"] = "1"
+        self.app = Program(self.env)
+
+    def tearDown(self):
+        self.app.stop()
+        super().tearDown()
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True,
+                              timeout=10).stdout
+
+    def visible_window(self):
+        ids = self.xdotool("search", "--onlyvisible", "--name", "^Quillory$").split()
+        return ids[-1] if ids else None
+
+    def geometry(self, wid):
+        out = self.xdotool("getwindowgeometry", wid)
+        pos = re.search(r"Position: (-?\d+),(-?\d+)", out)
+        size = re.search(r"Geometry: (\d+)x(\d+)", out)
+        return tuple(map(int, pos.groups())), tuple(map(int, size.groups()))
+
+    def until(self, check, what, timeout=10):
+        deadline = time.monotonic() + timeout
+        while not check():
+            if time.monotonic() > deadline:
+                self.fail(what)
+            time.sleep(0.1)
+
+    def click_button(self, wid, index_from_right):
+        """Clicks the window button `index_from_right` (0 = Close); each is 46 x 40 px."""
+        _, (width, _) = self.geometry(wid)
+        self.xdotool("mousemove", "--window", wid, str(width - 23 - 46 * index_from_right), "20",
+                     "click", "1")
+
+    def test_window_buttons_and_the_drag_spacer_run_the_window(self):
+        self.app.wait_for(r"window-ready main")
+        time.sleep(1.0)  # let the page paint its title bar
+        wid = self.visible_window()
+        self.assertIsNotNone(wid, "no visible window titled Quillory")
+        (x, y), size = self.geometry(wid)
+        self.assertEqual(size, (1100, 760))
+
+        # The spacer lies left of the three window buttons.
+        self.xdotool("mousemove", "--window", wid, str(size[0] - 46 * 3 - 60), "20", "mousedown", "1")
+        for step in range(1, 11):
+            self.xdotool("mousemove_relative", "--", "15", "10")
+            time.sleep(0.05)
+        self.xdotool("mouseup", "1")
+        self.app.wait_for(r"command window_start_drag main")
+        self.until(lambda: self.geometry(wid)[0] == (x + 150, y + 100), "the drag did not move the window")
+        # The page has answered a press by now, so it is drawn.
+        time.sleep(0.5)
+        subprocess.run(["import", "-window", "root", os.path.join(ARTIFACTS, "title-bar.png")],
+                       env=self.env, timeout=30)
+
+        self.click_button(wid, 1)
+        self.until(lambda: self.geometry(wid)[1] == (1400, 1000), "Maximize did not fill the screen")
+        time.sleep(0.5)  # the page reads the new state from the resize notification
+        self.click_button(wid, 1)
+        self.until(lambda: self.geometry(wid)[1] == (1100, 760), "Restore did not restore the size")
+
+        # A double press on the spacer maximises, and another restores.
+        for expected in ((1400, 1000), (1100, 760)):
+            time.sleep(0.5)
+            self.xdotool("mousemove", "--window", wid, str(self.geometry(wid)[1][0] - 46 * 3 - 60), "20",
+                         "click", "--repeat", "2", "--delay", "80", "1")
+            self.until(lambda: self.geometry(wid)[1] == expected, f"a double press did not size to {expected}")
+
+        self.click_button(wid, 2)
+        self.until(lambda: self.visible_window() is None, "Minimize left the window shown")
+        self.xdotool("windowactivate", wid)
+        self.until(lambda: self.visible_window() == wid, "the minimised window did not come back")
+
+        time.sleep(0.5)
+        self.click_button(wid, 0)
+        # Nothing is unsaved, so the close handling lets the window, and the program, go.
+        self.app.wait_for(r"command window_close main")
+        self.assertEqual(self.app.proc.wait(BOOT_TIMEOUT), 0)
 
 
 def processes():

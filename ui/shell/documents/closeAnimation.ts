@@ -3,7 +3,7 @@
  * shrinks over the real one, then the next tab's surface slides in from the
  * side the next tab lies on. Skipped when motion is off.
  */
-import { motionReduced } from "../motion";
+import { motionReduced } from "../../controls/motion";
 
 export type SlideFrom = "left" | "right";
 

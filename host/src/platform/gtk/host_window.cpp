@@ -192,9 +192,16 @@ gboolean HostWindow::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer
 
 gboolean HostWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self) {
   auto* w = static_cast<HostWindow*>(self);
+  bool was_maximized = w->maximized_;
   w->maximized_ = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
   w->fullscreen_ = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
   w->schedule_state_save();
+  // The window manager may resize before it reports the new state: the page
+  // reads the state on a resize notification, so it gets one now as well.
+  if (w->maximized_ != was_maximized) {
+    w->platform_.window_resized(w->label_, gtk_widget_get_allocated_width(GTK_WIDGET(w->view_)),
+                                gtk_widget_get_allocated_height(GTK_WIDGET(w->view_)));
+  }
   return FALSE;
 }
 
