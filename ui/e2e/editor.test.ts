@@ -396,6 +396,21 @@ describe("the Markdown editor", { timeout: 240_000 }, () => {
     await page.keyboard.press("Control+End");
     await page.keyboard.press("Control+Home");
     await page.locator(".cm-task-box").nth(1).waitFor();
+    // The keys only ask for the scroll; measure once the top line has come
+    // back and stays put from one frame to the next.
+    await page.waitForFunction(
+      () =>
+        new Promise<boolean>((resolve) => {
+          const line = () => document.querySelector(".cm-line");
+          const top = line()?.getBoundingClientRect().top;
+          requestAnimationFrame(() =>
+            resolve(
+              line()?.textContent === "Notes" &&
+                line()?.getBoundingClientRect().top === top,
+            ),
+          );
+        }),
+    );
     const looks = await page.evaluate(() => {
       const top = (el: Element) => el.getBoundingClientRect().top;
       const boxes = [...document.querySelectorAll(".cm-task-box")].map(

@@ -233,7 +233,7 @@ class DesktopTest(ProgramTestCase):
             f.write(torn)
         app = self.launch()
         app.wait_for(r"window-ready main")
-        app.wait_for(r"command rename_file main")
+        app.wait_for(r"command set_aside main")
         aside = [name for name in os.listdir(config) if name.startswith("session.unreadable-")]
         self.assertEqual(len(aside), 1)
         with open(os.path.join(config, aside[0])) as f:

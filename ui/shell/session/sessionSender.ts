@@ -96,10 +96,20 @@ const pageHost: StepHost = {
   },
 };
 
+/** The texts files in the folder; none before the first write made it. */
+async function listSessionTexts(folder: string): Promise<string[]> {
+  // Listing a missing folder would log a failed request in the console.
+  const exists = await invoke<boolean>("path_exists", { path: folder }).catch(
+    () => false,
+  );
+  return exists
+    ? invoke<string[]>("list_dir", { path: folder }).catch(() => [])
+    : [];
+}
+
 export function createSessionSender(
   worker: WorkerLike | null = startWorker(),
-  listTexts: (folder: string) => Promise<string[]> = (folder) =>
-    invoke<string[]>("list_dir", { path: folder }).catch(() => []),
+  listTexts: (folder: string) => Promise<string[]> = listSessionTexts,
 ): SessionSender {
   let pageAssembler: SessionAssembler | null = null;
   // The tab versions the worker was given, as far as the page knows.
