@@ -390,14 +390,6 @@ class DrivenProgram(WebDriver):
     def titles(self):
         return self.execute(TAB_TITLES)
 
-    def element(self, css):
-        reply = self._send("POST", self._path("element"), {"using": "css selector", "value": css})
-        return next(iter(reply.values()))
-
-    def type_text(self, text):
-        editor = self.element(".qy-editor-scroll[data-active] .cm-content")
-        self._send("POST", self._path(f"element/{editor}/value"), {"text": text})
-
     def click(self, css):
         self._send("POST", self._path(f"element/{self.element(css)}/click"), {})
 

@@ -61,15 +61,6 @@ class Window(WebDriver):
             self.close()
             raise
 
-    def _element(self, css):
-        reply = self._send("POST", self._path("element"), {"using": "css selector", "value": css})
-        return next(iter(reply.values()))
-
-    def type_text(self, text):
-        """Types into the active tab's editor."""
-        element = self._element(".qy-editor-scroll[data-active] .cm-content")
-        self._send("POST", self._path(f"element/{element}/value"), {"text": text})
-
     def save(self):
         """Ctrl+S in the active tab's editor."""
         self.type_text("\ue009s\ue000")
@@ -80,7 +71,7 @@ class Window(WebDriver):
 
     def click_tab(self, title):
         index = [tab["title"] for tab in self.tabs()].index(title)
-        element = self._element(f".qy-tabstrip .qy-tab:nth-child({index + 1})")
+        element = self.element(f".qy-tabstrip .qy-tab:nth-child({index + 1})")
         self._send("POST", self._path(f"element/{element}/click"), {})
         self.wait_for_active_tab(title)
 

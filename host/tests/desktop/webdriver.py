@@ -94,6 +94,16 @@ class WebDriver:
                 raise TimeoutError(f"page never satisfied: {script}")
             time.sleep(0.1)
 
+    def element(self, css):
+        """The id of the first element the selector finds."""
+        reply = self._send("POST", self._path("element"), {"using": "css selector", "value": css})
+        return next(iter(reply.values()))
+
+    def type_text(self, text):
+        """Types into the active tab's editor with real key input."""
+        editor = self.element(".qy-editor-scroll[data-active] .cm-content")
+        self._send("POST", self._path(f"element/{editor}/value"), {"text": text})
+
     def fetch(self, url, body=None, binary=False):
         """Fetches from the page's own origin: a POST of JSON when body is given."""
         init = {}
