@@ -231,6 +231,12 @@ class RestartTest(ProgramTestCase):
                 contents.append(tab["content"])
         return contents
 
+    def active_title(self):
+        """The title of the tab session.json names active."""
+        session = self.session() or {}
+        return next((tab.get("title") for tab in session.get("tabs", []) if tab.get("id") == session.get("activeId")),
+                    None)
+
     def wait_until_written(self, texts):
         """Waits until the session writer has put every text on disk."""
         written = lambda: all(text in self.session_contents() for text in texts)
@@ -294,6 +300,9 @@ class RestartTest(ProgramTestCase):
         # A killed process has only what the writer put down after the last pause in typing.
         def kill_once_written(window, state):
             self.wait_until_written([tab["text"] for tab in state])
+            # The texts files go down before session.json, which names the active tab.
+            active = window.shown()[1]
+            wait_for(lambda: self.active_title() == active, f"the session never named {active!r} active")
             self.kill(window)
         self.check_restart(kill_once_written, ["note.md", "Untitled-1"])
 
