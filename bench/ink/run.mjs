@@ -7,8 +7,10 @@
 //   same packed output, `serializeInk`);
 // - the written form and the session form (`sessionInkJson`) after one more
 //   action, each run one action longer than the last (reference: a rebuild,
-//   `JSON.stringify` of the session form's value), and the cost of handing
-//   the session text to a worker (`structuredClone`, as `postMessage` copies);
+//   `JSON.stringify` of the session form's value), and the page's cost of
+//   handing the session form to the session writer's worker after one more
+//   action (its segments, only the new texts, copied as `postMessage` copies
+//   them; reference: copying the whole text), checking the worker's join;
 // - outline building in strokes per second (reference: JSON of the strokes);
 // - the path cache after drawing 10,000 calligraphy strokes: the bytes it
 //   keeps and the heap it holds after a collection, against what those paths
@@ -32,6 +34,8 @@ const STROKES = 10_000;
 const SAMPLES = 100;
 const OUTLINE_STROKES = 1_000;
 const RUNS = 5;
+/** The compacted form's one step has a fresh id and time. */
+const FRESH = /"id":"[^"]*","t":\d+,"kind":"add","label":"Earlier ink"/;
 
 v8.setFlagsFromString("--expose-gc");
 const gc = vm.runInNewContext("gc");
@@ -66,7 +70,14 @@ function compare(subject, reference) {
 /** Bundles the pure ink modules (no host bridge) with the UI's own Vite and imports them. */
 async function loadInk(work) {
   const { build } = await import(pathToFileURL(require.resolve("vite")).href);
-  const names = ["model", "serialize", "history", "draw"];
+  const modules = {
+    model: "ui/ink/model.ts",
+    serialize: "ui/ink/serialize.ts",
+    history: "ui/ink/history.ts",
+    draw: "ui/ink/draw.ts",
+    sessionPieces: "ui/shell/session/sessionPieces.ts",
+  };
+  const names = Object.keys(modules);
   await build({
     configFile: false,
     logLevel: "silent",
@@ -75,19 +86,19 @@ async function loadInk(work) {
       minify: false,
       lib: {
         entry: Object.fromEntries(
-          names.map((name) => [name, path.join(ROOT, "ui/ink", `${name}.ts`)]),
+          names.map((name) => [name, path.join(ROOT, modules[name])]),
         ),
         formats: ["es"],
         fileName: (_format, name) => `${name}.mjs`,
       },
     },
   });
-  const modules = await Promise.all(
+  const loaded = await Promise.all(
     names.map(
       (name) => import(pathToFileURL(path.join(work, `${name}.mjs`)).href),
     ),
   );
-  return Object.assign({}, ...modules);
+  return Object.assign({}, ...loaded);
 }
 
 function strokeItem(
@@ -222,13 +233,44 @@ async function main() {
     console.log(
       `session form: ${(session.result.length / 1e6).toFixed(2)} MB (compacted above ${ink.SESSION_INK_LIMIT.toLocaleString("en")} characters), first build ${sessionFirst.ms.toFixed(1)} ms`,
     );
+    // What the page pays per ink change to hand the session form to the
+    // session worker: the segments, only texts the worker lacks, and their
+    // copy (`structuredClone`, as `postMessage` copies). Reference: the
+    // whole text's copy, as the form was handed over before.
     const texts = longer.map((h) => ink.sessionInkJson(h));
-    row(
-      "handing the session form to a worker (structuredClone)",
-      compare(
-        (run) => structuredClone(texts[run]).length,
-        () => JSON.stringify(sessionValue).length,
-      ),
+    let held = ink.sentInkSegments(
+      ink.sessionInkSegments(history),
+      new Set(),
+    ).keys;
+    const handed = compare(
+      (run) => {
+        const sent = ink.sentInkSegments(
+          ink.sessionInkSegments(longer[run]),
+          held,
+        );
+        held = sent.keys;
+        return structuredClone(sent.segments);
+      },
+      (run) => structuredClone(texts[run]).length,
+    );
+    row("handing the session form to a worker (ref: whole text)", handed);
+    const assembled = ink.createSessionAssembler().assemble([
+      {
+        id: "t",
+        version: 1,
+        part: {
+          fields: { id: "t" },
+          ink: ink.sessionInkSegments(longer.at(-1)),
+        },
+      },
+    ]);
+    const expected = `{"id":"t","ink":${texts.at(-1)}}`.replace(FRESH, "");
+    const same =
+      new TextDecoder().decode(assembled).replace(FRESH, "") === expected;
+    console.log(
+      `handed over: ${handed.result.length.toLocaleString("en")} segments, ` +
+        `${handed.result.filter((s) => typeof s !== "string" && s.text).length} texts; ` +
+        `joined by the worker, ${same ? "the same bytes as" : "DIFFERENT from"} the session text`,
     );
     texts.length = 0;
 

@@ -16,6 +16,7 @@ import {
   serializeInkJson,
   sessionInk,
   sessionInkJson,
+  sessionInkSegments,
 } from "./serialize";
 import { picture, PNG_1PX, shape, stroke } from "./testItems";
 import {
@@ -27,6 +28,29 @@ import {
   type InkItem,
   type Recording,
 } from "./types";
+
+/**
+ * The session segments joined are the session text, whole and compacted
+ * (whose one step has a fresh id and time), and each key names one text.
+ */
+function expectSegmentsAsText(ink: InkHistory) {
+  const fresh = /"id":"[^"]*","t":\d+,"kind":"add","label":"Earlier ink"/;
+  const texts = new Map<string, string>();
+  for (const limit of [undefined, 10]) {
+    const segments = sessionInkSegments(ink, limit);
+    const joined = segments
+      .map((segment) => {
+        if (typeof segment === "string") return segment;
+        expect(texts.get(segment.key) ?? segment.text).toBe(segment.text);
+        texts.set(segment.key, segment.text);
+        return segment.text;
+      })
+      .join("");
+    expect(joined.replace(fresh, "")).toBe(
+      sessionInkJson(ink, limit).replace(fresh, ""),
+    );
+  }
+}
 
 /** A history with every item kind, a restack, a page change and a recording. */
 function everyKind(): InkHistory {
@@ -269,6 +293,7 @@ describe("written forms", () => {
       expect(JSON.parse(sessionInkJson(t.ink))).toEqual(
         JSON.parse(JSON.stringify(plain)),
       );
+      expectSegmentsAsText(t.ink);
       const compact = JSON.parse(sessionInkJson(t.ink, 10));
       expect(compact.actions.flatMap((a: InkAction) => a.add)).toEqual(
         JSON.parse(JSON.stringify([...itemsAt(t.ink).values()])),
@@ -278,6 +303,7 @@ describe("written forms", () => {
 
   it("compacts session ink above the limit and keeps it whole below", () => {
     const ink = everyKind();
+    expectSegmentsAsText(ink);
     expect(sessionInk(ink).actions).toHaveLength(ink.actions.length);
     const small = sessionInk(ink, 100);
     expect(small.actions).toHaveLength(1);

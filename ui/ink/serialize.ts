@@ -247,10 +247,11 @@ function fullSessionText(ink: InkHistory): string {
   return historyText(ink.cursor, ink.recordings, actions);
 }
 
-/** The texts of the items visible after a log's first actions, keyed by its first action. */
+/** The items visible after a log's first actions and their texts, keyed by its first action. */
 interface Visible {
   readonly actions: readonly InkAction[];
   readonly ids: Set<string>;
+  readonly items: readonly InkItem[];
   readonly text: string;
 }
 
@@ -262,11 +263,11 @@ const onlyAppends = (action: InkAction, ids: ReadonlySet<string>) =>
   action.del.length === 0 &&
   action.add.every((item) => !ids.has(item.id));
 
-/** The comma-joined texts of the visible items, growing the last one when the log only gained new items on top. */
-function visibleItemsText(ink: InkHistory): string {
+/** The visible items and their comma-joined texts, growing the last ones when the log only gained new items on top. */
+function visibleItems(ink: InkHistory): Visible {
   const actions = ink.actions.slice(0, Math.max(0, ink.cursor));
   const first = actions[0];
-  if (!first) return "";
+  if (!first) return { actions, ids: new Set(), items: [], text: "" };
   const last = visibleLogs.get(first);
   let grown =
     !!last &&
@@ -274,6 +275,7 @@ function visibleItemsText(ink: InkHistory): string {
     last.actions.every((action, i) => actions[i] === action);
   let text = grown ? last!.text : "";
   const ids = grown ? last!.ids : new Set<string>();
+  let items = grown ? [...last!.items] : [];
   for (
     let i = grown ? last!.actions.length : 0;
     grown && i < actions.length;
@@ -286,24 +288,23 @@ function visibleItemsText(ink: InkHistory): string {
     }
     for (const item of action.add) {
       ids.add(item.id);
+      items.push(item);
       text = text ? `${text},${itemText(item)}` : itemText(item);
     }
   }
   if (!grown) {
-    const items = [...itemsAt(ink).values()];
+    items = [...itemsAt(ink).values()];
     ids.clear();
     for (const item of items) ids.add(item.id);
     text = listText(items, itemText);
   }
-  visibleLogs.set(first, { actions, ids, text });
-  return text;
+  const visible = { actions, ids, items, text };
+  visibleLogs.set(first, visible);
+  return visible;
 }
 
-/** The session text of the history folded into one "Earlier ink" step (as `compactInk` folds it). */
-function compactSessionText(ink: InkHistory): string {
-  const items = visibleItemsText(ink);
-  const recordings = ink.recordings.map((rec) => resolveRecording(ink, rec));
-  if (!items) return historyText(0, recordings, "");
+/** The head of the one "Earlier ink" step a compacted history starts with, without its closing brace. */
+function earlierInkHead(): string {
   const head = JSON.stringify({
     id: inkId(),
     t: Date.now(),
@@ -311,10 +312,18 @@ function compactSessionText(ink: InkHistory): string {
     label: "Earlier ink",
     base: true,
   });
+  return head.slice(0, -1);
+}
+
+/** The session text of the history folded into one "Earlier ink" step (as `compactInk` folds it). */
+function compactSessionText(ink: InkHistory): string {
+  const items = visibleItems(ink).text;
+  const recordings = ink.recordings.map((rec) => resolveRecording(ink, rec));
+  if (!items) return historyText(0, recordings, "");
   return historyText(
     1,
     recordings,
-    `${head.slice(0, -1)},"add":[${items}],"del":[]}`,
+    `${earlierInkHead()},"add":[${items}],"del":[]}`,
   );
 }
 
@@ -339,4 +348,126 @@ export function sessionInkJson(
   const plain = withoutBranch(ink);
   const text = fullSessionText(plain);
   return text.length > limit ? compactSessionText(plain) : text;
+}
+
+/**
+ * A piece of the session form: literal JSON, or the text of one item or
+ * action under a key that names that record for the page's lifetime. A
+ * worker that keeps the texts by key needs only the texts of new records.
+ */
+export type InkSegment =
+  string | { readonly key: string; readonly text: string };
+
+const segments = new WeakMap<object, { key: string; text: string }>();
+let lastSegmentKey = 0;
+
+function keyed<T extends object>(record: T, textOf: (record: T) => string) {
+  let segment = segments.get(record);
+  if (!segment) {
+    segment = { key: (++lastSegmentKey).toString(36), text: textOf(record) };
+    segments.set(record, segment);
+  }
+  return segment;
+}
+
+/** Collects segments, joining neighbouring literals. */
+class SegmentList {
+  readonly out: InkSegment[] = [];
+
+  literal(text: string) {
+    const at = this.out.length - 1;
+    const last = this.out[at];
+    if (typeof last === "string") this.out[at] = last + text;
+    else this.out.push(text);
+  }
+
+  list<T>(records: readonly T[], each: (record: T) => void) {
+    records.forEach((record, i) => {
+      if (i > 0) this.literal(",");
+      each(record);
+    });
+  }
+
+  items(items: readonly InkItem[]) {
+    this.literal("[");
+    this.list(items, (item) => this.out.push(keyed(item, itemText)));
+    this.literal("]");
+  }
+
+  /** As `withFields`: `head`'s JSON followed by fields written by `fields`. */
+  fields(head: object, fields: readonly (readonly [string, () => void])[]) {
+    const text = JSON.stringify(head).slice(0, -1);
+    this.literal(text);
+    fields.forEach(([key, write], i) => {
+      this.literal(`${i > 0 || text.length > 1 ? "," : ""}"${key}":`);
+      write();
+    });
+    this.literal("}");
+  }
+
+  recording({ baseItems, ops, ...rest }: Recording) {
+    this.fields(rest, [
+      ...(baseItems
+        ? [["baseItems", () => this.items(baseItems)] as const]
+        : []),
+      [
+        "ops",
+        () => {
+          this.literal("[");
+          this.list(ops, (op) =>
+            op.k === "do"
+              ? this.fields({ t: op.t, k: op.k }, [
+                  ["action", () => this.out.push(keyed(op.action, actionText))],
+                ])
+              : this.literal(opText(op)),
+          );
+          this.literal("]");
+        },
+      ],
+    ]);
+  }
+
+  history(
+    cursor: number,
+    recordings: readonly Recording[],
+    actions: () => void,
+  ) {
+    this.literal(`{"v":1,"cursor":${cursor},"recordings":[`);
+    this.list(recordings, (rec) => this.recording(rec));
+    this.literal(`],"actions":[`);
+    actions();
+    this.literal("]}");
+  }
+}
+
+/**
+ * `sessionInkJson` as segments: joined, they are its text. Building them
+ * costs a step per record; only records new since the last call have their
+ * texts made.
+ */
+export function sessionInkSegments(
+  ink: InkHistory,
+  limit = SESSION_INK_LIMIT,
+): InkSegment[] {
+  const plain = withoutBranch(ink);
+  const list = new SegmentList();
+  if (fullSessionText(plain).length <= limit) {
+    list.history(plain.cursor, plain.recordings, () =>
+      list.list(plain.actions, (action) =>
+        list.out.push(keyed(action, actionText)),
+      ),
+    );
+    return list.out;
+  }
+  const { items } = visibleItems(plain);
+  const recordings = plain.recordings.map((rec) =>
+    resolveRecording(plain, rec),
+  );
+  list.history(items.length ? 1 : 0, recordings, () => {
+    if (!items.length) return;
+    list.literal(`${earlierInkHead()},"add":`);
+    list.items(items);
+    list.literal(`,"del":[]}`);
+  });
+  return list.out;
 }

@@ -5,16 +5,28 @@
  * re-serialises and re-encodes only the tabs that changed since the last
  * one, and the same assembly runs on the page or in a worker.
  */
+import type { InkSegment } from "../../ink/serialize";
 import { joinBytes } from "../host/frame";
 
 /**
  * One tab's part of the session: its record's fields (without ink) and, when
- * its ink is unsaved, the ink's JSON. Serialised by the assembler, so that a
- * worker, not the page, pays for escaping large texts.
+ * its ink is unsaved, the ink's session form as segments. Serialised by the
+ * assembler, so that a worker, not the page, pays for escaping and joining
+ * large texts.
  */
 export interface TabPart {
   readonly fields: object;
-  readonly ink?: string;
+  readonly ink?: readonly InkSegment[];
+}
+
+/** An ink segment as it crosses to a worker: a keyed text only where the worker lacks it. */
+export type SentInkSegment =
+  string | { readonly key: string; readonly text?: string };
+
+/** A tab part as it crosses to a worker. */
+export interface SentTabPart {
+  readonly fields: object;
+  readonly ink?: readonly SentInkSegment[];
 }
 
 export interface TabPiece {
@@ -30,14 +42,27 @@ export type SessionPiece = string | TabPiece;
 export interface SentTabPiece {
   readonly id: string;
   readonly version: number;
-  readonly part?: TabPart;
+  readonly part?: SentTabPart;
 }
 
 export type SentPiece = string | SentTabPiece;
 
-function tabJson({ fields, ink }: TabPart): string {
-  const text = JSON.stringify(fields);
-  return ink === undefined ? text : `${text.slice(0, -1)},"ink":${ink}}`;
+/**
+ * The ink segments with the texts of keys in `held` left out (each text
+ * crosses once), and the keys they name.
+ */
+export function sentInkSegments(
+  segments: readonly InkSegment[],
+  held: ReadonlySet<string>,
+): { segments: SentInkSegment[]; keys: Set<string> } {
+  const keys = new Set<string>();
+  const sent = segments.map((segment): SentInkSegment => {
+    if (typeof segment === "string") return segment;
+    const known = held.has(segment.key) || keys.has(segment.key);
+    keys.add(segment.key);
+    return known ? { key: segment.key } : segment;
+  });
+  return { segments: sent, keys };
 }
 
 export interface SessionAssembler {
@@ -53,18 +78,57 @@ export interface SessionAssembler {
   ): Uint8Array<ArrayBuffer> | null;
 }
 
+interface HeldPart {
+  readonly version: number;
+  readonly chunks: readonly Uint8Array[];
+  /** The tab's ink texts by key, encoded. */
+  readonly ink: ReadonlyMap<string, Uint8Array>;
+}
+
 export function createSessionAssembler(): SessionAssembler {
   const encoder = new TextEncoder();
-  const parts = new Map<string, { version: number; bytes: Uint8Array }>();
+  const parts = new Map<string, HeldPart>();
 
-  function tabBytes(piece: TabPiece | SentTabPiece): Uint8Array | null {
+  /** The part's bytes, taking ink texts from the tab's last part where they are left out. */
+  function encodePart(
+    { fields, ink }: SentTabPart,
+    last: HeldPart | undefined,
+  ): Omit<HeldPart, "version"> | null {
+    const text = JSON.stringify(fields);
+    if (ink === undefined)
+      return { chunks: [encoder.encode(text)], ink: new Map() };
+    const chunks: Uint8Array[] = [
+      encoder.encode(`${text.slice(0, -1)},"ink":`),
+    ];
+    const texts = new Map<string, Uint8Array>();
+    for (const segment of ink) {
+      if (typeof segment === "string") {
+        chunks.push(encoder.encode(segment));
+        continue;
+      }
+      const bytes =
+        texts.get(segment.key) ??
+        last?.ink.get(segment.key) ??
+        (segment.text === undefined ? undefined : encoder.encode(segment.text));
+      if (!bytes) return null;
+      texts.set(segment.key, bytes);
+      chunks.push(bytes);
+    }
+    chunks.push(encoder.encode("}"));
+    return { chunks, ink: texts };
+  }
+
+  function tabChunks(
+    piece: TabPiece | SentTabPiece,
+  ): readonly Uint8Array[] | null {
     const held = parts.get(piece.id);
-    if (held && held.version === piece.version) return held.bytes;
+    if (held && held.version === piece.version) return held.chunks;
     const part = typeof piece.part === "function" ? piece.part() : piece.part;
     if (part === undefined) return null;
-    const bytes = encoder.encode(tabJson(part));
-    parts.set(piece.id, { version: piece.version, bytes });
-    return bytes;
+    const encoded = encodePart(part, held);
+    if (!encoded) return null;
+    parts.set(piece.id, { version: piece.version, ...encoded });
+    return encoded.chunks;
   }
 
   return {
@@ -80,9 +144,9 @@ export function createSessionAssembler(): SessionAssembler {
           continue;
         }
         present.add(piece.id);
-        const bytes = tabBytes(piece);
-        if (!bytes) return null;
-        chunks.push(bytes);
+        const tab = tabChunks(piece);
+        if (!tab) return null;
+        for (const chunk of tab) chunks.push(chunk);
       }
       for (const id of parts.keys()) if (!present.has(id)) parts.delete(id);
       return joinBytes(chunks);

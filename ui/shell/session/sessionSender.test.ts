@@ -62,6 +62,32 @@ const tab = (id: string, version: number, name: string): SessionPiece => ({
   version,
   part: vi.fn(() => ({ fields: { name } })),
 });
+/** A tab whose ink is the segments: literal text, or `key=text` for a keyed text. */
+const inkTab = (id: string, version: number, ink: string[]): SessionPiece => ({
+  id,
+  version,
+  part: () => ({
+    fields: { id },
+    ink: ink.map((segment) => {
+      const [key, text] = segment.split("=");
+      return text === undefined ? segment : { key: key!, text };
+    }),
+  }),
+});
+const inkTexts = (request: SendRequest) =>
+  request.steps.flatMap((step) =>
+    step.kind === "session"
+      ? step.pieces.flatMap((piece) =>
+          typeof piece === "string"
+            ? []
+            : (piece.part?.ink ?? []).flatMap((segment) =>
+                typeof segment !== "string" && segment.text !== undefined
+                  ? [segment.text]
+                  : [],
+              ),
+        )
+      : [],
+  );
 const texts = (name: string, version: number, content: string): TextsPiece => ({
   name,
   version,
@@ -140,6 +166,26 @@ describe("session sender", () => {
     expect(requests.map(parts)).toEqual([["a"], [], ["a"]]);
   });
 
+  it("hands over only the ink texts the worker lacks, and all of them once it lost them", async () => {
+    const files = new Map<string, string>();
+    const { worker, requests, forget } = workerStandIn(files);
+    const sender = createSessionSender(worker, async () => []);
+    const ink = ["[", "a=1", ",", "b=2", ",", "a=1", "]"];
+    await sender.send(place, write([inkTab("t", 1, ink)]));
+    const grown = [...ink.slice(0, -1), ",", "c=3", "]"];
+    await sender.send(place, write([inkTab("t", 2, grown)]));
+    expect(files.get("/c/session.json")).toBe('{"id":"t","ink":[1,2,1,3]}');
+    forget();
+    await sender.send(place, write([inkTab("t", 3, grown)]));
+    expect(files.get("/c/session.json")).toBe('{"id":"t","ink":[1,2,1,3]}');
+    expect(requests.map(inkTexts)).toEqual([
+      ["1", "2"],
+      ["3"],
+      [],
+      ["1", "2", "3"],
+    ]);
+  });
+
   it("rewrites texts whose write failed, and rejects with the host's error", async () => {
     const files = new Map<string, string>();
     let failing = true;
@@ -162,7 +208,16 @@ describe("session sender", () => {
   it("writes from the page once the worker cannot reach the host", async () => {
     const { worker } = workerStandIn(new Map(), () => "unreachable");
     const sender = createSessionSender(worker, async () => []);
-    await sender.send(place, write(["[", tab("a", 1, "A"), "]"]));
+    await sender.send(
+      place,
+      write([
+        "[",
+        tab("a", 1, "A"),
+        ",",
+        inkTab("b", 1, ["[", "k=1", "]"]),
+        "]",
+      ]),
+    );
     expect(worker.terminate).toHaveBeenCalled();
     const [command, args, key, bytes] = invokeWithPayload.mock.calls.at(
       -1,
@@ -172,6 +227,8 @@ describe("session sender", () => {
       { path: "/c/session.json" },
       "content",
     ]);
-    expect(new TextDecoder().decode(bytes)).toBe('[{"name":"A"}]');
+    expect(new TextDecoder().decode(bytes)).toBe(
+      '[{"name":"A"},{"id":"b","ink":[1]}]',
+    );
   });
 });

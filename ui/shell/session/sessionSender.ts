@@ -9,9 +9,12 @@
 import { invoke, invokeWithPayload, requestHeaders } from "../host/transport";
 import {
   createSessionAssembler,
+  sentInkSegments,
   type SentPiece,
+  type SentTabPart,
   type SessionAssembler,
   type SessionPiece,
+  type TabPart,
 } from "./sessionPieces";
 import {
   runSteps,
@@ -112,8 +115,10 @@ export function createSessionSender(
   listTexts: (folder: string) => Promise<string[]> = listSessionTexts,
 ): SessionSender {
   let pageAssembler: SessionAssembler | null = null;
-  // The tab versions the worker was given, as far as the page knows.
+  // The tab versions, and the keys of the ink texts of each, the worker was
+  // given, as far as the page knows.
   const given = new Map<string, number>();
+  const givenInk = new Map<string, ReadonlySet<string>>();
   // The texts files on disk and the version each holds (-1: found at start).
   let onDisk: Map<string, number> | null = null;
   const waiting = new Map<number, (reply: SendReply) => void>();
@@ -133,6 +138,24 @@ export function createSessionSender(
     worker.onerror = () => unreachable("the session worker stopped");
   }
 
+  /** A tab's part as it crosses to the worker: ink texts only where it lacks them. */
+  function sentPart(
+    id: string,
+    part: TabPart,
+    everything: boolean,
+  ): SentTabPart {
+    if (part.ink === undefined) {
+      givenInk.delete(id);
+      return part;
+    }
+    const held = everything
+      ? new Set<string>()
+      : (givenInk.get(id) ?? new Set());
+    const { segments, keys } = sentInkSegments(part.ink, held);
+    givenInk.set(id, keys);
+    return { fields: part.fields, ink: segments };
+  }
+
   /** The session pieces as they cross to the worker: parts only where it lacks them. */
   function sentPieces(
     pieces: readonly SessionPiece[],
@@ -146,9 +169,14 @@ export function createSessionSender(
       given.set(piece.id, piece.version);
       return known
         ? { id: piece.id, version: piece.version }
-        : { id: piece.id, version: piece.version, part: piece.part() };
+        : {
+            id: piece.id,
+            version: piece.version,
+            part: sentPart(piece.id, piece.part(), everything),
+          };
     });
     for (const id of given.keys()) if (!present.has(id)) given.delete(id);
+    for (const id of givenInk.keys()) if (!present.has(id)) givenInk.delete(id);
     return sent;
   }
 
@@ -254,6 +282,7 @@ export function createSessionSender(
         worker.terminate();
         worker = null;
         given.clear();
+        givenInk.clear();
         outcome = await attempt(place, write, disk, true);
         if (outcome.result === "ok") return;
       }

@@ -1,7 +1,8 @@
 /**
  * Runs session writes off the page's thread: the worker keeps every tab's
- * part encoded, so the page hands over only what changed, and serialising
- * and uploading large texts never stalls typing.
+ * part encoded, and each unsaved ink's texts by key, so the page hands over
+ * only what changed, and serialising, joining and uploading large texts
+ * never stalls typing or drawing.
  */
 import { FRAME_TYPE, frameHead, joinBytes } from "../host/frame";
 import { createSessionAssembler } from "./sessionPieces";

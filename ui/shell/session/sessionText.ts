@@ -5,9 +5,14 @@
  * version that changes only with its texts. A tab's part names its texts
  * file instead of carrying its texts, so typing in one tab rewrites that
  * tab's file and a small `session.json`, whatever the other tabs hold. The
- * ink text is kept per ink revision.
+ * ink's session form is kept per ink revision, as segments.
  */
-import { hasInk, inkIsUnsaved, sessionInkJson } from "../../ink";
+import {
+  hasInk,
+  inkIsUnsaved,
+  sessionInkSegments,
+  type InkSegment,
+} from "../../ink";
 import type { Settings } from "../../settings/defaults";
 import type { TabRecord } from "../documents/tabRecord";
 import type { SessionPiece, TabPart, TabPiece } from "./sessionPieces";
@@ -48,15 +53,15 @@ export function createSessionText(): SessionText {
   const versions = new Map<string, { record: TabRecord; version: number }>();
   const textVersions = new Map<string, TextsEntry>();
   const hashes = new Map<string, { text: string; hash: string }>();
-  const inkTexts = new Map<string, { rev: number; text: string }>();
+  const inkTexts = new Map<string, { rev: number; segments: InkSegment[] }>();
   let lastVersion = 0;
 
   function inkText(tab: TabRecord & { ink: NonNullable<TabRecord["ink"]> }) {
     const cached = inkTexts.get(tab.id);
-    if (cached && cached.rev === tab.inkRev) return cached.text;
-    const text = sessionInkJson(tab.ink);
-    inkTexts.set(tab.id, { rev: tab.inkRev, text });
-    return text;
+    if (cached && cached.rev === tab.inkRev) return cached.segments;
+    const segments = sessionInkSegments(tab.ink);
+    inkTexts.set(tab.id, { rev: tab.inkRev, segments });
+    return segments;
   }
 
   /** The saved text's hash, computed once per saved text of a tab. */
