@@ -9,7 +9,7 @@ import path from "node:path";
 import { after, before, describe, it } from "node:test";
 import type { Browser, Page } from "playwright-core";
 import { launchBrowser } from "./browser.js";
-import { startTestServer, type TestServer } from "./server.js";
+import { loadAppPage, startTestServer, type TestServer } from "./server.js";
 
 interface Outcome {
   readonly ok: boolean;
@@ -26,8 +26,7 @@ describe("file commands from the page", { timeout: 120_000 }, () => {
     server = await startTestServer();
     browser = await launchBrowser();
     page = await browser.newPage();
-    await page.goto(`${server.origin}index.html#token=${server.token}`);
-    await page.locator(".qy-app").waitFor();
+    await loadAppPage(page, server);
     dir = await mkdtemp(path.join(tmpdir(), "quillory-files-"));
   });
 

@@ -7,7 +7,7 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import type { Browser, Page } from "playwright-core";
 import { build } from "vite";
-import type { TestServer } from "./server.js";
+import { loadAppPage, type TestServer } from "./server.js";
 
 const UI_DIR = path.resolve(
   path.dirname(fileURLToPath(import.meta.url)),
@@ -45,8 +45,7 @@ export async function openInkPage(
   // The served page forbids inline scripts; the bundle is test code, not content.
   const context = await browser.newContext({ bypassCSP: true });
   const page = await context.newPage();
-  await page.goto(`${server.origin}index.html#token=${server.token}`);
-  await page.locator(".qy-app").waitFor();
+  await loadAppPage(page, server);
   await page.addScriptTag({ content: code });
   return page;
 }

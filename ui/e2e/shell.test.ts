@@ -5,7 +5,7 @@ import { after, before, describe, it } from "node:test";
 import { fileURLToPath } from "node:url";
 import type { Browser, Page } from "playwright-core";
 import { launchBrowser } from "./browser.js";
-import { startTestServer, type TestServer } from "./server.js";
+import { openAppPage, startTestServer, type TestServer } from "./server.js";
 
 const LOGO = path.resolve(
   path.dirname(fileURLToPath(import.meta.url)),
@@ -32,11 +32,9 @@ describe("document UI on the host's test server", { timeout: 120_000 }, () => {
   });
 
   /** Opens the application page the way the test server hands it out, with the token. */
-  async function openApp(): Promise<Page> {
-    const page = await browser.newPage();
-    await page.goto(`${server.origin}index.html#token=${server.token}`);
-    await page.locator(".qy-app").waitFor();
-    return page;
+  /** The application, once it has said it is ready and listening. */
+  function openApp(): Promise<Page> {
+    return openAppPage(browser, server);
   }
 
   /** Calls a host command from the page without the bridge, with the headers given. */
