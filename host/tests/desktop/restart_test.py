@@ -97,16 +97,9 @@ class Window(WebDriver):
 
     def program_pid(self):
         """The quillory process the driver started."""
-        for entry in filter(str.isdigit, os.listdir("/proc")):
-            try:
-                with open(f"/proc/{entry}/stat") as f:
-                    stat = f.read()
-            except OSError:
-                continue
-            name = stat[stat.index("(") + 1:stat.rindex(")")]
-            parent = int(stat[stat.rindex(")") + 2:].split()[1])
+        for pid, name, parent in desktop_test.processes():
             if parent == self.driver.pid and name == "quillory":
-                return int(entry)
+                return pid
         raise AssertionError("the driver started no quillory process")
 
 
