@@ -96,4 +96,47 @@ describe("dialog frame", () => {
     expect(onSubmit).toHaveBeenCalledTimes(1);
     expect(submitted).toBe(false);
   });
+
+  it("keeps every key typed in it from the page, while its own controls see them", () => {
+    renderDialog();
+    const page = vi.fn();
+    const own = vi.fn();
+    window.addEventListener("keydown", page);
+    screen.getByRole("textbox").addEventListener("keydown", own);
+    for (const key of [
+      { key: "s", ctrlKey: true },
+      { key: "w", ctrlKey: true },
+      { key: "1" },
+    ])
+      fireEvent.keyDown(screen.getByRole("textbox"), key);
+    window.removeEventListener("keydown", page);
+    expect(page).not.toHaveBeenCalled();
+    expect(own).toHaveBeenCalledTimes(3);
+  });
+
+  it("over another dialog, holds focus and keys until it closes, then gives them back", () => {
+    const lower = renderDialog();
+    const onUpperClose = vi.fn();
+    const upper = render(
+      <Dialog
+        title="Could not save"
+        onClose={onUpperClose}
+        actions={
+          <button type="button" data-default>
+            OK
+          </button>
+        }
+      />,
+    );
+    expect(focused()).toBe("OK");
+    screen.getByRole("textbox").focus();
+    expect(focused()).toBe("OK");
+    fireEvent.keyDown(document.activeElement!, { key: "Escape" });
+    expect(onUpperClose).toHaveBeenCalledTimes(1);
+    expect(lower.onClose).not.toHaveBeenCalled();
+    upper.unmount();
+    expect(focused()).toBe("Value");
+    fireEvent.keyDown(document.activeElement!, { key: "Escape" });
+    expect(lower.onClose).toHaveBeenCalledTimes(1);
+  });
 });

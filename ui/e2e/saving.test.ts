@@ -124,19 +124,16 @@ describe("saving and the session", { timeout: 300_000 }, () => {
     );
   }
 
-  /** The [title, message] of every message dialog the page asked for. */
-  function messages(page: Page): Promise<[string, string][]> {
-    return page.evaluate(() =>
-      window.sent
-        .filter((entry) => entry.command === "dialog_message")
-        .map((entry) => {
-          const { title, message } = entry.body as {
-            title: string;
-            message: string;
-          };
-          return [title, message] as [string, string];
-        }),
-    );
+  /** The [title, text] of the message the page shows, dismissed with its OK button. */
+  async function dismissMessage(page: Page): Promise<[string, string]> {
+    const dialog = page.locator(".qy-message");
+    const shown: [string, string] = [
+      await dialog.locator("h2").innerText(),
+      await dialog.locator("p").innerText(),
+    ];
+    await dialog.getByRole("button", { name: "OK" }).click();
+    await dialog.waitFor({ state: "detached" });
+    return shown;
   }
 
   const tabs = (page: Page) =>
@@ -217,12 +214,11 @@ describe("saving and the session", { timeout: 300_000 }, () => {
     const id = await openFile(page, file);
     await type(page, id, "keep me");
     await unlink(file);
-    await answerDialogs(page, server, [null]);
     await page.evaluate(
       (id) => window.quilloryStore.getState().saveTab(id),
       id,
     );
-    assert.deepEqual(await messages(page), [["Could not save", GUARD]]);
+    assert.deepEqual(await dismissMessage(page), ["Could not save", GUARD]);
     assert.equal(await fileText(file), null);
     assert.equal(
       (await tabs(page)).find((tab) => tab.id === id)?.missing,
@@ -266,13 +262,14 @@ describe("saving and the session", { timeout: 300_000 }, () => {
     await openFile(page, held);
     const id = await openFile(page, mine);
     await type(page, id, "changed");
-    await answerDialogs(page, server, [held, null]);
+    await answerDialogs(page, server, [held]);
     await page.evaluate(
       (id) => window.quilloryStore.getState().saveTabAs(id),
       id,
     );
-    assert.deepEqual(await messages(page), [
-      ["Could not save as", "That file is already open in another tab."],
+    assert.deepEqual(await dismissMessage(page), [
+      "Could not save as",
+      "That file is already open in another tab.",
     ]);
     assert.equal(await fileText(held), "held");
 
@@ -428,8 +425,9 @@ describe("saving and the session", { timeout: 300_000 }, () => {
       window.quilloryStore.getState().setSettings({ restoreSession: false }),
     );
     // Unsaved changes would be lost, so the window asks; the answer closes it.
-    await answerDialogs(page, first, [true]);
     await closeWindow(page, first);
+    const question = page.getByRole("dialog", { name: "Close window?" });
+    await question.getByRole("button", { name: "Close Without Saving" }).click();
     await page.waitForFunction(() =>
       window.sent.some((entry) => entry.command === "window_destroy"),
     );

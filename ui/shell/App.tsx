@@ -8,7 +8,6 @@ import {
 } from "./host/bridge";
 import { GOTO_LINE_EVENT } from "../editor/GoToLineDialog";
 import { CloseConfirmation } from "./CloseConfirmation";
-import { ErrorDialog } from "./ErrorDialog";
 import { openDroppedFiles } from "./documents/dropped";
 import type { TabRecord } from "./documents/tabRecord";
 import { useAutosaveTimer } from "./saving/autosaveTimer";
@@ -17,6 +16,7 @@ import { useSession } from "./session/useSession";
 import { useDocumentStore } from "./store";
 import { Ribbon } from "./Ribbon";
 import { TitleBar } from "./TitleBar";
+import { MessageLayer, showError } from "../controls/messages";
 import { ToastLayer } from "../controls/toast";
 import { useWebviewZoomPin } from "./webviewZoomPin";
 import { Workspace } from "./Workspace";
@@ -38,7 +38,10 @@ function openOnCtrlO(event: KeyboardEvent) {
     useDocumentStore
       .getState()
       .openDialog()
-      .catch(logFailure("Failed to open"));
+      .catch((error: unknown) => {
+        console.error("Failed to open", error);
+        void showError("Could not open", error);
+      });
   }
 }
 
@@ -154,7 +157,7 @@ export function App() {
       <Ribbon />
       <Workspace />
       <CloseConfirmation />
-      <ErrorDialog />
+      <MessageLayer />
       <SessionNotices />
       <ToastLayer />
     </div>

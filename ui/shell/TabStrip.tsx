@@ -5,7 +5,7 @@
  */
 import type { KeyboardEvent, MouseEvent } from "react";
 import { askToReload } from "./documents/diskChanges";
-import { showMessage } from "./documents/opening";
+import { showError } from "../controls/messages";
 import { isDirty, type TabRecord } from "./documents/tabRecord";
 import { TabIcon } from "./TabIcon";
 import "../styles/tabs.css";
@@ -25,7 +25,7 @@ async function settleChangedOnDisk(tab: TabRecord) {
   try {
     await useDocumentStore.getState().reloadTab(tab.id);
   } catch (error) {
-    await showMessage("Could not reload", error, "error");
+    void showError("Could not reload", error);
   }
 }
 

@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { useMessages } from "../controls/messages";
 import { onBeforeClose } from "./documents/beforeClose";
 import { createTab, type TabRecord } from "./documents/tabRecord";
 import { useDocumentStore } from "./store";
@@ -59,6 +60,7 @@ beforeEach(async () => {
   dialogAnswers = [];
   localStorage.clear();
   useDocumentStore.setState(initialState, true);
+  useMessages.setState({ waiting: [] });
   host.invoke.mockReset().mockImplementation(async (command, args = {}) => {
     const path = String(args.path);
     switch (command) {
@@ -76,7 +78,6 @@ beforeEach(async () => {
       case "list_dir":
         return [...disk.keys()].filter((file) => file.startsWith(`${path}/`));
       case "dialog_open":
-      case "dialog_message":
         return dialogAnswers.shift() ?? null;
       default:
         return null;
@@ -442,14 +443,11 @@ describe("document changes", () => {
       lang: "python",
       title: "a.py",
     });
-    expect(calls("dialog_message")).toEqual([
-      [
-        "dialog_message",
-        expect.objectContaining({
-          title: "Could not change language",
-          kind: "error",
-        }),
-      ],
+    expect(useMessages.getState().waiting).toEqual([
+      expect.objectContaining({
+        title: "Could not change language",
+        kind: "error",
+      }),
     ]);
   });
 

@@ -29,9 +29,9 @@ import {
 import {
   openDocuments,
   openFolderDocuments,
-  showMessage,
   type OpenOptions,
 } from "./documents/opening";
+import { showError } from "../controls/messages";
 import { createInkActions, type InkActions } from "./documents/inkActions";
 import { normaliseSplit } from "./documents/splitView";
 import {
@@ -268,7 +268,8 @@ export const useDocumentStore = create<DocumentStore>()(
 
       async openDialog() {
         const paths = await openFileDialog();
-        if (paths && paths.length > 0) await get().openPaths(paths);
+        if (paths && paths.length > 0)
+          await get().openPaths(paths, { showFailures: true });
       },
 
       openPaths(paths, options) {
@@ -365,7 +366,7 @@ export const useDocumentStore = create<DocumentStore>()(
           try {
             await get().renameTab(id, wanted);
           } catch (error) {
-            await showMessage("Could not change language", error, "error");
+            void showError("Could not change language", error);
             return;
           }
         }

@@ -4,7 +4,8 @@
  * identity and drops the tab's changes; keeping them leaves the tab marked,
  * and its next save asks before writing over the file (see saving).
  */
-import { confirmDialog, fileIdentity, readText } from "../host/bridge";
+import { askConfirm } from "../../controls/messages";
+import { fileIdentity, readText } from "../host/bridge";
 import { dropText } from "./pendingTexts";
 import type { TabRecord } from "./tabRecord";
 
@@ -51,17 +52,12 @@ export async function reloadFromDisk(
 }
 
 /** Asks whether to take the file's text; resolves true for a reload. */
-export async function askToReload(tab: TabRecord): Promise<boolean> {
-  try {
-    return await confirmDialog({
-      title: "File changed on disk",
-      message: `${tab.path ?? tab.title} was changed by another program, and this tab has unsaved changes. Reload the file and discard them, or keep them: saving will then ask before replacing the file.`,
-      kind: "warning",
-      okLabel: "Reload from Disk",
-      cancelLabel: "Keep Changes",
-    });
-  } catch (error) {
-    console.error("Failed to ask about a changed file", error);
-    return false;
-  }
+export function askToReload(tab: TabRecord): Promise<boolean> {
+  return askConfirm({
+    title: "File changed on disk",
+    message: `${tab.path ?? tab.title} was changed by another program, and this tab has unsaved changes. Reload the file and discard them, or keep them: saving will then ask before replacing the file.`,
+    kind: "warning",
+    okLabel: "Reload from Disk",
+    cancelLabel: "Keep Changes",
+  });
 }

@@ -4,16 +4,14 @@
  * nothing; each path fails alone. Opens run one at a time in the order they
  * were asked for.
  */
-import { showError } from "../ErrorDialog";
+import { messageText, showError } from "../../controls/messages";
 import { baseName } from "../host/paths";
 import {
   fileIdentity,
   listDir,
-  messageDialog,
   openFolderDialog,
   pathExists,
   readText,
-  type DialogKind,
 } from "../host/bridge";
 import { extensionOf, formatByName, isNoteFile, pathsEqual } from "./fileNames";
 import { applyProbe, probePath, sameIdentity, type Probe } from "./identity";
@@ -22,8 +20,8 @@ import { createTab, type TabRecord } from "./tabRecord";
 export interface OpenOptions {
   /**
    * Shows each failure in an error dialog as well as in the console: for the
-   * files the user named at launch or by a later launch, where nothing else
-   * would tell why no tab appeared.
+   * files the user asked for (from the Open dialog, a drop, a launch), where
+   * nothing else would tell why no tab appeared.
    */
   readonly showFailures?: boolean;
 }
@@ -61,23 +59,6 @@ async function mapBounded<T, R>(
     Array.from({ length: Math.min(limit, items.length) }, worker),
   );
   return results;
-}
-
-function errorText(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
-}
-
-/** Shows a message in the host's dialog; a dialog that cannot show is only logged. */
-export async function showMessage(
-  title: string,
-  message: unknown,
-  kind: DialogKind,
-): Promise<void> {
-  try {
-    await messageDialog({ title, message: errorText(message), kind });
-  } catch (error) {
-    console.error("Failed to show message", title, error);
-  }
 }
 
 const PROBE_HOST = { pathExists, fileIdentity };
@@ -212,8 +193,8 @@ async function openInOrder(
     try {
       lastId = await openOne(store, path, identities[index] ?? null);
     } catch (error) {
-      console.error("Failed to open", path, errorText(error));
-      if (options.showFailures) showError("Could not open", errorText(error));
+      console.error("Failed to open", path, messageText(error));
+      if (options.showFailures) void showError("Could not open", error);
     }
   }
   if (lastId !== null && store.get().tabs.some((tab) => tab.id === lastId))
@@ -230,6 +211,6 @@ export async function openFolderDocuments(store: Store): Promise<void> {
       .get()
       .openPaths(entries.filter((entry) => isNoteFile(baseName(entry))));
   } catch (error) {
-    console.error("Failed to open folder", errorText(error));
+    console.error("Failed to open folder", messageText(error));
   }
 }

@@ -1,4 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
+import { settleMessage, useMessages } from "../../controls/messages";
 import { DEFAULT_SETTINGS } from "../../settings/defaults";
 import { createTab, type TabRecord } from "../documents/tabRecord";
 import { createSavingActions, type SavingState } from "./actions";
@@ -28,6 +29,8 @@ vi.mock("../host/transport", () => host);
 let identities: Map<string, string>;
 let texts: Map<string, string>;
 let dialogAnswers: unknown[];
+/** The answers to the next questions the user is asked, in order. */
+let questionAnswers: boolean[];
 let state: SavingState;
 /** Runs inside the next write, before it lands. */
 let duringWrite: (() => void) | null;
@@ -46,9 +49,16 @@ function withTabs(...tabs: TabRecord[]) {
 
 const tab = (id: string) => state.tabs.find((open) => open.id === id);
 const messages = () =>
-  host.invoke.mock.calls
-    .filter(([name]) => name === "dialog_message")
-    .map(([, args]) => [args?.title, args?.message]);
+  useMessages
+    .getState()
+    .waiting.filter((message) => message.cancelLabel === null)
+    .map((message) => [message.title, message.text]);
+
+// The user answers each question as it comes, from `questionAnswers`.
+useMessages.subscribe(({ waiting: [shown] }) => {
+  if (shown?.cancelLabel != null && questionAnswers.length > 0)
+    settleMessage(questionAnswers.shift()!);
+});
 
 beforeEach(() => {
   identities = new Map([
@@ -57,6 +67,8 @@ beforeEach(() => {
   ]);
   texts = new Map();
   dialogAnswers = [];
+  questionAnswers = [];
+  useMessages.setState({ waiting: [] });
   duringWrite = null;
   state = {
     tabs: [],
@@ -78,7 +90,6 @@ beforeEach(() => {
       case "move_dir_files":
         return [];
       case "dialog_save":
-      case "dialog_confirm":
         return dialogAnswers.shift() ?? null;
       case "rename_file": {
         const target = `${path.slice(0, path.lastIndexOf("/"))}/${String(args.name)}`;
@@ -150,7 +161,7 @@ describe("saving a tab", () => {
     );
     const actions = createSavingActions(store);
     await actions.autosaveTabs();
-    dialogAnswers = [false];
+    questionAnswers = [false];
     await actions.saveTab(a!.id);
     expect(texts.has("/d/a.md")).toBe(false);
     expect(tab(a!.id)?.changedOnDisk).toBe(true);
@@ -164,7 +175,7 @@ describe("saving a tab", () => {
       },
       soon: () => written.push(`${held}, ${tab(a!.id)!.savedContent}`),
     });
-    dialogAnswers = [true];
+    questionAnswers = [true];
     await actions.saveTab(a!.id);
     attachSessionWriter(null);
     expect(texts.get("/d/a.md")).toBe("mine");

@@ -6,10 +6,9 @@
  */
 import type { Settings } from "../../settings/defaults";
 import { findCodeLanguage } from "../../editor/codeLanguages";
+import { askConfirm, showError } from "../../controls/messages";
 import {
-  confirmDialog,
   fileIdentity,
-  messageDialog,
   pathExists,
   relocateUntitledImages,
   renameFile,
@@ -70,27 +69,19 @@ function saveKey(tab: TabRecord): string {
 }
 
 /** Asks before a save replaces a file that another program changed. */
-async function confirmOverwrite(tab: TabRecord): Promise<boolean> {
-  try {
-    return await confirmDialog({
-      title: "File changed on disk",
-      message: `${tab.path ?? tab.title} was changed by another program. Saving replaces it with the text of this tab.`,
-      kind: "warning",
-      okLabel: "Save Over",
-      cancelLabel: "Cancel",
-    });
-  } catch (error) {
-    console.error("Failed to ask before saving over a changed file", error);
-    return false;
-  }
+function confirmOverwrite(tab: TabRecord): Promise<boolean> {
+  return askConfirm({
+    title: "File changed on disk",
+    message: `${tab.path ?? tab.title} was changed by another program. Saving replaces it with the text of this tab.`,
+    kind: "warning",
+    okLabel: "Save Over",
+    cancelLabel: "Cancel",
+  });
 }
 
-async function reportFailure(title: string, error: unknown): Promise<void> {
-  try {
-    await messageDialog({ title, message: errorText(error), kind: "error" });
-  } catch (dialogError) {
-    console.error("Could not show save error", dialogError);
-  }
+/** Shown without waiting for the user: the tab's queue goes on meanwhile. */
+function reportFailure(title: string, error: unknown): void {
+  void showError(title, error);
 }
 
 export function createSavingActions(

@@ -4,9 +4,9 @@
  * without asking; a window whose dirty tabs would be lost asks first, and a
  * main window whose final write fails stays open rather than drop them.
  */
-import { confirmDialog, destroyWindow, isMainWindow } from "../host/bridge";
+import { askConfirm, messageText, showError } from "../../controls/messages";
+import { destroyWindow, isMainWindow } from "../host/bridge";
 import { runBeforeClose } from "../documents/beforeClose";
-import { showMessage } from "../documents/opening";
 import { isDirty, type TabRecord } from "../documents/tabRecord";
 import type { SessionWriter } from "./sessionWriter";
 
@@ -25,22 +25,17 @@ function unsavedCount(state: ClosingState): number {
   return state.tabs.filter(isDirty).length;
 }
 
-async function closeAnyway(count: number): Promise<boolean> {
-  try {
-    return await confirmDialog({
-      title: "Close window?",
-      message:
-        count === 1
-          ? "One document has unsaved changes that will be lost."
-          : `${count} documents have unsaved changes that will be lost.`,
-      kind: "warning",
-      okLabel: "Close Without Saving",
-      cancelLabel: "Cancel",
-    });
-  } catch (error) {
-    console.error("Failed to ask before closing", error);
-    return false;
-  }
+function closeAnyway(count: number): Promise<boolean> {
+  return askConfirm({
+    title: "Close window?",
+    message:
+      count === 1
+        ? "One document has unsaved changes that will be lost."
+        : `${count} documents have unsaved changes that will be lost.`,
+    kind: "warning",
+    okLabel: "Close Without Saving",
+    cancelLabel: "Cancel",
+  });
 }
 
 /** Creates the close handler; overlapping requests are handled once. */
@@ -61,12 +56,9 @@ export function createCloseHandler(deps: CloseDeps): () => Promise<void> {
           await deps.writer.flush();
         } catch (error) {
           if (keepsTabs && unsavedCount(deps.getState()) > 0) {
-            await showMessage(
+            void showError(
               "Could not save session",
-              `Unsaved changes could not be kept for the next start, so the window stays open. ${
-                error instanceof Error ? error.message : String(error)
-              }`,
-              "error",
+              `Unsaved changes could not be kept for the next start, so the window stays open. ${messageText(error)}`,
             );
             return;
           }
