@@ -108,6 +108,23 @@ class ProgramTestCase(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(self.home, ignore_errors=True)
 
+    def wait_for_session_with(self, text):
+        """Waits until a file in the configuration folder holds `text`."""
+        config = self.env["XDG_CONFIG_HOME"]
+        deadline = time.monotonic() + BOOT_TIMEOUT
+        while True:
+            for root, _, files in os.walk(config):
+                for name in files:
+                    try:
+                        with open(os.path.join(root, name), "rb") as f:
+                            if text.encode() in f.read():
+                                return
+                    except OSError:
+                        pass
+            if time.monotonic() > deadline:
+                self.fail(f"no session file holds {text!r}")
+            time.sleep(0.2)
+
 
 class DesktopTest(ProgramTestCase):
     def setUp(self):
@@ -253,8 +270,9 @@ BOOTED = "return !!document.querySelector('.qy-tab') && !!document.querySelector
 
 class WindowButtonsTest(ProgramTestCase):
     """The title bar drawn by the page runs the window: its buttons minimise,
-    maximise, restore and close, and a drag on its spacer moves the window.
-    Those are requests to a window manager, so this display runs one."""
+    maximise, restore and close (keeping unsaved text, or asking), and a drag
+    on its spacer moves the window. Those are requests to a window manager,
+    so this display runs one."""
 
     @classmethod
     def setUpClass(cls):
@@ -348,6 +366,62 @@ class WindowButtonsTest(ProgramTestCase):
         self.click_button(wid, 0)
         # Nothing is unsaved, so the close handling lets the window, and the program, go.
         self.app.wait_for(r"command window_close main")
+        self.assertEqual(self.app.proc.wait(BOOT_TIMEOUT), 0)
+
+    def type_into_document(self, wid, text):
+        _, (width, height) = self.geometry(wid)
+        self.xdotool("mousemove", "--window", wid, str(width // 2), str(height // 2), "click", "1")
+        time.sleep(0.3)
+        self.xdotool("type", "--delay", "40", text)
+
+    def dimmed(self, wid):
+        """Whether an empty spot of the document is darkened, as behind a dialog's backdrop."""
+        (x, y), (width, height) = self.geometry(wid)
+        out = subprocess.run(["import", "-window", "root", "-crop", f"1x1+{x + width // 2}+{y + height - 60}",
+                              "-depth", "8", "txt:-"], env=self.env, capture_output=True, text=True,
+                             timeout=30).stdout
+        red = re.search(r"\((\d+),", out.splitlines()[-1])
+        return red is not None and int(red.group(1)) < 230
+
+    def test_closing_with_unsaved_text_keeps_it_in_the_session_or_asks_when_it_would_be_lost(self):
+        self.app.wait_for(r"window-ready main")
+        time.sleep(2.0)  # let the page mount its editor
+        wid = self.visible_window()
+        marker = f"unsaved at close {os.getpid()}"
+        self.type_into_document(wid, marker)
+        # The page takes keys and clicks in separate queues: let the typing land first.
+        time.sleep(1.0)
+        # The main window keeps unsaved text in its session, so it closes without asking.
+        self.click_button(wid, 0)
+        self.assertEqual(self.app.proc.wait(BOOT_TIMEOUT), 0)
+        self.wait_for_session_with(marker)
+
+        # Without restoring the session the text would be lost: the window asks first.
+        session = os.path.join(self.env["XDG_CONFIG_HOME"], "app.quillory", "session.json")
+        with open(session) as f:
+            state = json.load(f)
+        state["settings"]["restoreSession"] = False
+        with open(session, "w") as f:
+            json.dump(state, f)
+        self.app = Program(self.env)
+        self.app.wait_for(r"window-ready main")
+        time.sleep(2.0)
+        wid = self.visible_window()
+        self.type_into_document(wid, " and more")
+        time.sleep(1.0)
+        self.assertFalse(self.dimmed(wid), "the document is dimmed before anything asks")
+        self.click_button(wid, 0)
+        self.until(lambda: self.dimmed(wid), "closing did not ask")
+        subprocess.run(["import", "-window", "root", os.path.join(ARTIFACTS, "close-question.png")],
+                       env=self.env, timeout=30)
+        self.xdotool("key", "Escape")
+        self.until(lambda: not self.dimmed(wid), "Escape did not dismiss the question")
+        time.sleep(0.5)
+        self.assertIsNone(self.app.proc.poll(), "Escape closed the window")
+        self.click_button(wid, 0)
+        self.until(lambda: self.dimmed(wid), "closing again did not ask")
+        # Enter presses the question's default button, "Close Without Saving".
+        self.xdotool("key", "Return")
         self.assertEqual(self.app.proc.wait(BOOT_TIMEOUT), 0)
 
 
@@ -534,23 +608,6 @@ class HandOverTest(ProgramTestCase):
         self.wait_for_session_with(json.dumps(note)[1:-1])
         self.wait_for_session_with(marker)
         self.assertEqual(program.program_pid(), pid)
-
-    def wait_for_session_with(self, text):
-        """Waits until a file in the configuration folder holds `text`."""
-        config = self.env["XDG_CONFIG_HOME"]
-        deadline = time.monotonic() + BOOT_TIMEOUT
-        while True:
-            for root, _, files in os.walk(config):
-                for name in files:
-                    try:
-                        with open(os.path.join(root, name), "rb") as f:
-                            if text.encode() in f.read():
-                                return
-                    except OSError:
-                        pass
-            if time.monotonic() > deadline:
-                self.fail(f"no session file holds {text!r}")
-            time.sleep(0.2)
 
 
 if __name__ == "__main__":
