@@ -12,8 +12,6 @@ export type { DroppedFiles, HostEventName, HostEvents } from "./events";
 export { joinPath, parentDir } from "./paths";
 export { inlineLocalImages, relocateUntitledImages, saveImage } from "./images";
 export {
-  confirmDialog,
-  messageDialog,
   openFileDialog,
   openFolderDialog,
   openImageFileDialog,
@@ -26,12 +24,7 @@ export {
   saveHtmlFileDialog,
   savePdfDialog,
 } from "./dialogs";
-export type {
-  ConfirmOptions,
-  DialogKind,
-  FileFilter,
-  MessageOptions,
-} from "./dialogs";
+export type { FileFilter } from "./dialogs";
 
 /** Only the main window owns the session and the PDF builder's state. */
 export const isMainWindow: boolean = connection.label === "main";

@@ -1,7 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { CODE_EXTENSIONS } from "../../editor/codeLanguages";
 import {
-  confirmDialog,
   openFileDialog,
   openFolderDialog,
   openImageFileDialog,
@@ -101,22 +100,6 @@ describe("file dialogs", () => {
     expect(host.invoke).toHaveBeenLastCalledWith("dialog_save", {
       defaultPath: "main.x",
       filters: [filter],
-    });
-  });
-});
-
-describe("confirmDialog", () => {
-  it("uses the default labels and answers the host's choice", async () => {
-    host.invoke.mockResolvedValue(true);
-    expect(await confirmDialog({ title: "Close", message: "Sure?" })).toBe(
-      true,
-    );
-    expect(host.invoke).toHaveBeenLastCalledWith("dialog_confirm", {
-      title: "Close",
-      message: "Sure?",
-      kind: "info",
-      okLabel: "Ok",
-      cancelLabel: "Cancel",
     });
   });
 });

@@ -1,4 +1,4 @@
-/** The host's file, folder, message and confirm dialogs. */
+/** The host's file and folder dialogs. */
 import { CODE_EXTENSIONS, findCodeLanguage } from "../../editor/codeLanguages";
 import { invoke } from "./transport";
 
@@ -6,8 +6,6 @@ export interface FileFilter {
   readonly name: string;
   readonly extensions: readonly string[];
 }
-
-export type DialogKind = "info" | "warning" | "error";
 
 const MARKDOWN: FileFilter = {
   name: "Markdown",
@@ -151,47 +149,4 @@ export function saveCodeFileDialog(
     ? { name: `${language.label} file`, extensions: language.extensions }
     : { name: "Source file", extensions: CODE_EXTENSIONS };
   return saveDialog(defaultPath, [filter]);
-}
-
-export interface MessageOptions {
-  readonly title: string;
-  readonly message: string;
-  readonly kind?: DialogKind;
-  /** Custom button labels; the host's OK button when absent. */
-  readonly buttons?: readonly string[];
-}
-
-/** Shows a message; resolves with the pressed button's label, or null when dismissed. */
-export function messageDialog({
-  title,
-  message,
-  kind = "info",
-  buttons,
-}: MessageOptions): Promise<string | null> {
-  return invoke("dialog_message", { title, message, kind, buttons });
-}
-
-export interface ConfirmOptions {
-  readonly title: string;
-  readonly message: string;
-  readonly kind?: DialogKind;
-  readonly okLabel?: string;
-  readonly cancelLabel?: string;
-}
-
-/** Asks a question; true when the user pressed the OK button. */
-export function confirmDialog({
-  title,
-  message,
-  kind = "info",
-  okLabel = "Ok",
-  cancelLabel = "Cancel",
-}: ConfirmOptions): Promise<boolean> {
-  return invoke("dialog_confirm", {
-    title,
-    message,
-    kind,
-    okLabel,
-    cancelLabel,
-  });
 }
