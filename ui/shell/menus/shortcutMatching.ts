@@ -1,0 +1,72 @@
+/**
+ * Custom shortcut keys, matched before every other key handler: a custom key
+ * runs its command, and a default key the user reassigned or cleared no
+ * longer works anywhere, the editor's own binding included.
+ */
+import { useEffect } from "react";
+import {
+  getCustomKeys,
+  hasMainKey,
+  keyText,
+  sameKey,
+  type CustomKeys,
+  type ShortcutCommand,
+} from "../../settings/shortcutKeys";
+import { useDocumentStore } from "../store";
+import { matchingCommands } from "./commands";
+import { currentMenuContext } from "./menuContext";
+
+export type KeyMatch =
+  | { readonly kind: "run"; readonly command: ShortcutCommand }
+  | { readonly kind: "swallow" };
+
+/** What a pressed key text means given the commands and the custom keys; null passes it on. */
+export function matchKey(
+  text: string,
+  commands: readonly ShortcutCommand[],
+  custom: CustomKeys,
+): KeyMatch | null {
+  if (!hasMainKey(text)) return null;
+  const command = commands.find((entry) => {
+    const key = custom[entry.id];
+    return key !== undefined && sameKey(key, text);
+  });
+  if (command) return { kind: "run", command };
+  const reassigned = commands.some(
+    (entry) =>
+      custom[entry.id] !== undefined && sameKey(entry.defaultKey, text),
+  );
+  return reassigned ? { kind: "swallow" } : null;
+}
+
+/** Keys typed in a dialog belong to the dialog. */
+export function inDialog(target: EventTarget | null): boolean {
+  return (
+    (target instanceof Element &&
+      target.closest('[role="dialog"], [role="alertdialog"]') !== null) ||
+    document.querySelector('[aria-modal="true"]') !== null
+  );
+}
+
+function onKey(event: KeyboardEvent): void {
+  const custom = getCustomKeys();
+  if (Object.keys(custom).length === 0) return;
+  if (useDocumentStore.getState().ui.settingsOpen || inDialog(event.target))
+    return;
+  const match = matchKey(
+    keyText(event),
+    matchingCommands(currentMenuContext()),
+    custom,
+  );
+  if (!match) return;
+  event.preventDefault();
+  event.stopImmediatePropagation();
+  if (match.kind === "run" && !match.command.disabled) match.command.action();
+}
+
+export function useShortcutMatching(): void {
+  useEffect(() => {
+    window.addEventListener("keydown", onKey, true);
+    return () => window.removeEventListener("keydown", onKey, true);
+  }, []);
+}
