@@ -8,12 +8,13 @@ import {
   getCustomKeys,
   hasMainKey,
   keyText,
+  normalizeKeyText,
   sameKey,
   type CustomKeys,
   type ShortcutCommand,
 } from "../../settings/shortcutKeys";
 import { useDocumentStore } from "../store";
-import { matchingCommands } from "./commands";
+import { matchingCommands, shortcutPageCommands } from "./commands";
 import { currentMenuContext } from "./menuContext";
 
 export type KeyMatch =
@@ -48,16 +49,28 @@ export function inDialog(target: EventTarget | null): boolean {
   );
 }
 
+let defaultKeys: ReadonlySet<string> | null = null;
+
+/** Every default key of every command; the menus never change them. */
+function isDefaultKey(text: string): boolean {
+  defaultKeys ??= new Set(
+    shortcutPageCommands(currentMenuContext())
+      .map((command) => normalizeKeyText(command.defaultKey))
+      .filter((key) => key !== ""),
+  );
+  return defaultKeys.has(normalizeKeyText(text));
+}
+
 function onKey(event: KeyboardEvent): void {
   const custom = getCustomKeys();
   if (Object.keys(custom).length === 0) return;
+  const text = keyText(event);
+  // Typing checks a few strings; the command list is built only for a key that may match.
+  const customKey = Object.values(custom).some((key) => sameKey(key, text));
+  if (!customKey && !isDefaultKey(text)) return;
   if (useDocumentStore.getState().ui.settingsOpen || inDialog(event.target))
     return;
-  const match = matchKey(
-    keyText(event),
-    matchingCommands(currentMenuContext()),
-    custom,
-  );
+  const match = matchKey(text, matchingCommands(currentMenuContext()), custom);
   if (!match) return;
   event.preventDefault();
   event.stopImmediatePropagation();
