@@ -4,17 +4,20 @@
  * suppressed; inside the editor this menu opens at the pointer. It acts on the
  * tab, editor and selection it was opened on, and only while they are current.
  */
-import { useEffect, useState, type ReactNode } from "react";
+import { useEffect, useRef, useState, type ReactNode } from "react";
 import type { EditorSelection, Text } from "@codemirror/state";
 import type { EditorView } from "@codemirror/view";
 import { Icon, type IconName } from "../../controls/icons";
 import { Menu, type MenuItem } from "../../controls/Menu";
+import { motionReduced } from "../../controls/motion";
 import { activeEditor } from "../../editor/activeEditor";
 import { showMessage } from "../documents/opening";
 import { useDocumentStore } from "../store";
 import * as act from "./menuActions";
 
 const FAILED_MESSAGE = "The action could not be completed. Please try again.";
+/** How long a closing menu stays for its fade. */
+const CLOSE_MS = 83;
 
 interface Opened {
   readonly at: { x: number; y: number };
@@ -152,6 +155,10 @@ function FormatRow({ opened, close }: { opened: Opened; close: () => void }) {
 /** Listens for right clicks and returns the open menu, if any, to render. */
 export function useEditorContextMenu(): ReactNode {
   const [opened, setOpened] = useState<Opened | null>(null);
+  const [closing, setClosing] = useState<Opened | null>(null);
+  const closeTimer = useRef<ReturnType<typeof setTimeout> | undefined>(
+    undefined,
+  );
 
   useEffect(() => {
     const onContextMenu = (event: MouseEvent) => {
@@ -174,6 +181,8 @@ export function useEditorContextMenu(): ReactNode {
         target.closest(".qy-playback")
       )
         return;
+      clearTimeout(closeTimer.current);
+      setClosing(null);
       setOpened({
         at: { x: event.clientX, y: event.clientY },
         tabId: tab.id,
@@ -191,21 +200,30 @@ export function useEditorContextMenu(): ReactNode {
     return () => {
       window.removeEventListener("contextmenu", onContextMenu);
       stop();
+      clearTimeout(closeTimer.current);
     };
   }, []);
 
-  if (!opened) return null;
-  const close = () => setOpened(null);
+  const shown = opened ?? closing;
+  if (!shown) return null;
+  const close = () => {
+    setOpened(null);
+    if (!opened || motionReduced()) return;
+    setClosing(opened);
+    clearTimeout(closeTimer.current);
+    closeTimer.current = setTimeout(() => setClosing(null), CLOSE_MS);
+  };
   return (
     <Menu
-      key={`${opened.at.x},${opened.at.y}`}
+      key={`${shown.at.x},${shown.at.y}`}
       className="qy-ctx"
       label="Editor"
-      items={contextMenuItems(opened)}
-      at={opened.at}
+      items={contextMenuItems(shown)}
+      at={shown.at}
       flip
+      closing={!opened}
       onClose={close}
-      header={opened.code ? null : <FormatRow opened={opened} close={close} />}
+      header={shown.code ? null : <FormatRow opened={shown} close={close} />}
     />
   );
 }
