@@ -7,7 +7,11 @@
 // the note to the first frame that shows it (both include reading the file
 // through the host) and (b) median and 95th percentile ms from a key press
 // to the next frame over 200 presses in the middle of the note, and the
-// ratios. Needs `npm ci` and `npm run build` in ui/ and a built host test
+// ratios. Then (c) the key-to-frame median with the full window chrome
+// mounted (title bar, ribbon with its menus bar, editing ribbon, status bar
+// when present) against the same window with the chrome taken out of the
+// layout, in interleaved rounds, as the median and range of the rounds'
+// medians. Needs `npm ci` and `npm run build` in ui/ and a built host test
 // server. Usage: node bench/editor/run.mjs
 
 import { execFileSync } from "node:child_process";
@@ -21,6 +25,8 @@ const HERE = path.dirname(fileURLToPath(import.meta.url));
 const UI = path.join(ROOT, "ui");
 const SIZE = 5 * 1024 * 1024;
 const PRESSES = 200;
+const CHROME_ROUNDS = 5;
+const CHROME_PRESSES = 100;
 
 const percentile = (xs, p) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * p))];
 
@@ -121,7 +127,7 @@ async function caretToMiddle(page, selector) {
 }
 
 /** Key press to next frame, measured in the page from the keydown event. */
-async function typeAndMeasure(page) {
+async function typeAndMeasure(page, presses = PRESSES) {
   await page.evaluate(() => {
     window.qyKeyTimes = [];
     if (window.qyKeyListening) return;
@@ -136,12 +142,44 @@ async function typeAndMeasure(page) {
     );
   });
   const keys = "abcdefghij ";
-  for (let i = 0; i < PRESSES; i++) {
+  for (let i = 0; i < presses; i++) {
     await page.keyboard.press(keys[i % keys.length] === " " ? "Space" : keys[i % keys.length]);
     await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r))));
   }
   return page.evaluate(() => window.qyKeyTimes);
 }
+
+/** Shows the window chrome, or takes it out of the layout (its components stay mounted). */
+async function setChrome(page, shown) {
+  await page.evaluate((shown) => {
+    const id = "qy-bench-no-chrome";
+    document.getElementById(id)?.remove();
+    if (shown) return;
+    const style = document.createElement("style");
+    style.id = id;
+    style.textContent = ".qy-titlebar, .qy-ribbon, .qy-editing-ribbon, .qy-statusbar { display: none !important; }";
+    document.head.append(style);
+  }, shown);
+  await page.waitForTimeout(300);
+}
+
+/** Interleaved rounds with and without the chrome; each round's median key-to-frame. */
+async function chromeRounds(page) {
+  const withChrome = [];
+  const without = [];
+  for (let round = 0; round < CHROME_ROUNDS; round++) {
+    for (const shown of round % 2 ? [false, true] : [true, false]) {
+      await setChrome(page, shown);
+      await page.locator(".qy-editor-scroll[data-active] .cm-content").focus();
+      const times = await typeAndMeasure(page, CHROME_PRESSES);
+      (shown ? withChrome : without).push(percentile(times, 0.5));
+    }
+  }
+  await setChrome(page, true);
+  return { withChrome, without };
+}
+
+const spread = (xs) => `${percentile(xs, 0.5).toFixed(1)} (${Math.min(...xs).toFixed(1)}–${Math.max(...xs).toFixed(1)})`;
 
 async function main() {
   const work = mkdtempSync(path.join(tmpdir(), "qy-bench-editor-"));
@@ -162,6 +200,10 @@ async function main() {
     await caretToMiddle(page, ".qy-editor-scroll[data-active]");
     const appKeys = await typeAndMeasure(page);
     console.log(`app: open ${appOpen.toFixed(1)} ms, key to frame median ${percentile(appKeys, 0.5).toFixed(1)} ms`);
+    const chrome = await chromeRounds(page);
+    const chromeParts = await page.evaluate(() =>
+      [".qy-titlebar", ".qy-ribbon", ".qy-editing-ribbon", ".qy-statusbar"].filter((s) => document.querySelector(s)),
+    );
     const bareOpen = await openBare(page, token, file, "bare", false);
     await caretToMiddle(page, "#bare");
     const bareKeys = await typeAndMeasure(page);
@@ -178,6 +220,11 @@ async function main() {
     row("open to first frame", appOpen, bareOpen, sameOpen);
     row("key to frame, median", percentile(appKeys, 0.5), percentile(bareKeys, 0.5), percentile(sameKeys, 0.5));
     row("key to frame, 95th pct", percentile(appKeys, 0.95), percentile(bareKeys, 0.95), percentile(sameKeys, 0.95));
+    console.log();
+    console.log(`window chrome: ${chromeParts.join(", ")}; ${CHROME_ROUNDS} interleaved rounds of ${CHROME_PRESSES} presses`);
+    console.log(`key to frame, median ms (range) with chrome    ${spread(chrome.withChrome)}`);
+    console.log(`key to frame, median ms (range) without chrome ${spread(chrome.without)}`);
+    console.log(`ratio with / without ${(percentile(chrome.withChrome, 0.5) / percentile(chrome.without, 0.5)).toFixed(2)}`);
   } finally {
     await browser.close();
     child.kill("SIGTERM");

@@ -6,6 +6,33 @@
  */
 import {
   Accessibility16Regular,
+  ArrowCollapseAll16Regular,
+  ArrowExpandAll16Regular,
+  ArrowRight16Regular,
+  ArrowSwap16Regular,
+  ChevronDoubleDown16Regular,
+  ChevronDoubleUp16Regular,
+  Code16Regular,
+  CodeBlock16Regular,
+  Comment16Regular,
+  Link16Regular,
+  MathFormula16Regular,
+  MathSymbols16Regular,
+  MoreHorizontal16Regular,
+  Search16Regular,
+  Table16Regular,
+  TextBold16Regular,
+  TextBulletListLtr16Regular,
+  TextClearFormatting16Regular,
+  TextCollapse16Regular,
+  TextIndentDecreaseLtr16Regular,
+  TextIndentIncreaseLtr16Regular,
+  TextItalic16Regular,
+  TextNumberListLtr16Regular,
+  TextQuote16Regular,
+  TextStrikethrough16Regular,
+  TextUnderline16Regular,
+  TextWrap16Regular,
   ArrowLeft16Regular,
   Checkmark16Regular,
   ChevronDown16Regular,
@@ -65,6 +92,57 @@ export const ICONS = {
   info: Info16Regular,
   /** The announcement of what is new. */
   announce: Megaphone16Regular,
+  /** U+E712: the overflow of a toolbar. */
+  more: MoreHorizontal16Regular,
+  /** U+E96E / U+E96D: collapse and expand the editing ribbon. */
+  collapseRibbon: ChevronDoubleUp16Regular,
+  expandRibbon: ChevronDoubleDown16Regular,
+  /** U+E8FD */
+  bulletList: TextBulletListLtr16Regular,
+  /** U+E9D5 */
+  orderedList: TextNumberListLtr16Regular,
+  /** U+E8DD */
+  bold: TextBold16Regular,
+  /** U+E8DB */
+  italic: TextItalic16Regular,
+  /** U+E8DC */
+  underline: TextUnderline16Regular,
+  /** U+EDE0 */
+  strikethrough: TextStrikethrough16Regular,
+  /** U+E71B */
+  link: Link16Regular,
+  /** U+ED65 */
+  table: Table16Regular,
+  /** U+E9B2 */
+  quote: TextQuote16Regular,
+  /** U+E943 */
+  inlineCode: Code16Regular,
+  codeBlock: CodeBlock16Regular,
+  /** U+E8EF */
+  inlineMath: MathSymbols16Regular,
+  mathBlock: MathFormula16Regular,
+  /** U+E75C */
+  clearFormat: TextClearFormatting16Regular,
+  /** U+E90A */
+  comment: Comment16Regular,
+  /** U+E8E4 */
+  indent: TextIndentIncreaseLtr16Regular,
+  /** U+E8E3 */
+  outdent: TextIndentDecreaseLtr16Regular,
+  /** U+E721 */
+  find: Search16Regular,
+  /** U+E8AB */
+  replace: ArrowSwap16Regular,
+  /** U+E72A */
+  goToLine: ArrowRight16Regular,
+  /** U+E751 */
+  wordWrap: TextWrap16Regular,
+  /** U+E894 */
+  trimWhitespace: TextCollapse16Regular,
+  /** U+E92D */
+  foldAll: ArrowCollapseAll16Regular,
+  /** U+E92E */
+  unfoldAll: ArrowExpandAll16Regular,
 } as const satisfies Record<string, FluentIcon>;
 
 export type IconName = keyof typeof ICONS;

@@ -6,7 +6,6 @@ import {
   listenWindow,
   windowReady,
 } from "./host/bridge";
-import { GOTO_LINE_EVENT } from "../editor/GoToLineDialog";
 import { CloseConfirmation } from "./CloseConfirmation";
 import { openDroppedFiles } from "./documents/dropped";
 import type { TabRecord } from "./documents/tabRecord";
@@ -16,67 +15,20 @@ import { useSession } from "./session/useSession";
 import { useDocumentStore } from "./store";
 import { Ribbon } from "./Ribbon";
 import { TitleBar } from "./TitleBar";
-import { MessageLayer, showError } from "../controls/messages";
+import { MessageLayer } from "../controls/messages";
 import { ToastLayer } from "../controls/toast";
 import { useWebviewZoomPin } from "./webviewZoomPin";
 import { Workspace } from "./Workspace";
+import { useAppKeys } from "./appKeys";
+import { ShortcutCommandsContext } from "../settings/shortcutKeys";
+import { shortcutPageCommands } from "./menus/commands";
+import { currentMenuContext } from "./menus/menuContext";
+import { useShortcutMatching } from "./menus/shortcutMatching";
+import { useEditorContextMenu } from "./menus/EditorContextMenu";
 import "../styles/app.css";
 
 function logFailure(message: string) {
   return (reason: unknown) => console.error(message, reason);
-}
-
-/** Ctrl+O until the shortcut table takes over the keyboard. */
-function openOnCtrlO(event: KeyboardEvent) {
-  if (
-    event.ctrlKey &&
-    !event.altKey &&
-    !event.shiftKey &&
-    event.key.toLowerCase() === "o"
-  ) {
-    event.preventDefault();
-    useDocumentStore
-      .getState()
-      .openDialog()
-      .catch((error: unknown) => {
-        console.error("Failed to open", error);
-        void showError("Could not open", error);
-      });
-  }
-}
-
-/** Ctrl+S and Ctrl+Shift+S until the shortcut table takes over the keyboard. */
-function saveOnCtrlS(event: KeyboardEvent) {
-  if (!event.ctrlKey || event.altKey || event.key.toLowerCase() !== "s") return;
-  event.preventDefault();
-  const store = useDocumentStore.getState();
-  if (!event.shiftKey) void store.saveActive();
-  else if (store.activeId !== null) void store.saveTabAs(store.activeId);
-}
-
-function activeFormat() {
-  const { tabs, activeId } = useDocumentStore.getState();
-  return tabs.find((tab) => tab.id === activeId)?.format;
-}
-
-/** Ctrl+G until the menus offer "Go to line"; Markdown and text tabs only. */
-function goToLineOnCtrlG(event: KeyboardEvent) {
-  if (!(event.ctrlKey || event.metaKey) || event.altKey || event.shiftKey)
-    return;
-  if (event.key.toLowerCase() !== "g") return;
-  const format = activeFormat();
-  if (format !== "md" && format !== "txt") return;
-  event.preventDefault();
-  window.dispatchEvent(new Event(GOTO_LINE_EVENT));
-}
-
-/** Ctrl+Shift+/ toggles source mode; matched by the physical key, since Shift changes the character. */
-function sourceModeOnCtrlShiftSlash(event: KeyboardEvent) {
-  if (!(event.ctrlKey || event.metaKey) || !event.shiftKey || event.altKey)
-    return;
-  if (event.code !== "Slash") return;
-  event.preventDefault();
-  if (activeFormat() !== "code") useDocumentStore.getState().toggleSourceMode();
 }
 
 /** The strip index for a tab dropped at `x`: before the first tab whose centre lies right of it. */
@@ -103,11 +55,19 @@ function isTabRecord(value: unknown): value is TabRecord {
   );
 }
 
+/** The shortcut page's commands, built when the page asks for them. */
+function pageCommands() {
+  return shortcutPageCommands(currentMenuContext());
+}
+
 export function App() {
   const ready = useDocumentStore((state) => state.ready);
   useWebviewZoomPin();
   useSession(ready);
   useAutosaveTimer();
+  useShortcutMatching();
+  useAppKeys();
+  const contextMenu = useEditorContextMenu();
 
   useEffect(() => {
     void useDocumentStore.getState().init();
@@ -135,31 +95,26 @@ export function App() {
     listenersRegistered()
       .then(windowReady)
       .catch(logFailure("Failed to report window ready"));
-    window.addEventListener("keydown", openOnCtrlO);
-    window.addEventListener("keydown", saveOnCtrlS);
-    window.addEventListener("keydown", goToLineOnCtrlG);
-    window.addEventListener("keydown", sourceModeOnCtrlShiftSlash);
     return () => {
       stopOpenFile();
       stopDrop();
       stopAdopt();
-      window.removeEventListener("keydown", openOnCtrlO);
-      window.removeEventListener("keydown", saveOnCtrlS);
-      window.removeEventListener("keydown", goToLineOnCtrlG);
-      window.removeEventListener("keydown", sourceModeOnCtrlShiftSlash);
     };
   }, [ready]);
 
   if (!ready) return <div className="qy-boot" />;
   return (
-    <div className="qy-app">
-      <TitleBar />
-      <Ribbon />
-      <Workspace />
-      <CloseConfirmation />
-      <MessageLayer />
-      <SessionNotices />
-      <ToastLayer />
-    </div>
+    <ShortcutCommandsContext.Provider value={pageCommands}>
+      <div className="qy-app">
+        <TitleBar />
+        <Ribbon />
+        <Workspace />
+        <CloseConfirmation />
+        <MessageLayer />
+        <SessionNotices />
+        <ToastLayer />
+        {contextMenu}
+      </div>
+    </ShortcutCommandsContext.Provider>
   );
 }

@@ -1,33 +1,59 @@
 /**
- * The bar below the title bar. Its right-hand actions open pages that do not
- * exist yet, so they are shown but disabled rather than doing nothing.
+ * The bar below the title bar: the menus bar on the left and the ribbon
+ * actions on the right, then the editing ribbon. "What's new" and the gear
+ * open pages this build does not have yet, so they are shown disabled.
  */
 import { Icon } from "../controls/icons";
+import { MenuBar } from "./menus/MenuBar";
+import { EditingRibbon } from "./ribbon/EditingRibbon";
+import { useDocumentStore } from "./store";
 import "../styles/titlebar.css";
+
+function RibbonToggle() {
+  const collapsed = useDocumentStore((state) => state.ui.ribbonCollapsed);
+  const label = collapsed ? "Expand editing ribbon" : "Collapse editing ribbon";
+  return (
+    <button
+      type="button"
+      className="qy-ribbon-btn"
+      title={label}
+      aria-label={label}
+      aria-expanded={!collapsed}
+      onClick={() => useDocumentStore.getState().toggleUI("ribbonCollapsed")}
+    >
+      <Icon name={collapsed ? "expandRibbon" : "collapseRibbon"} />
+    </button>
+  );
+}
 
 export function Ribbon() {
   return (
-    <div className="qy-ribbon">
-      <div className="qy-ribbon-actions">
-        <button
-          type="button"
-          className="qy-ribbon-btn"
-          title="What's new in Quillory"
-          aria-label="What's new in Quillory"
-          disabled
-        >
-          <Icon name="announce" />
-        </button>
-        <button
-          type="button"
-          className="qy-ribbon-btn"
-          title="Settings (Ctrl+,)"
-          aria-label="Settings"
-          disabled
-        >
-          <Icon name="settings" />
-        </button>
+    <>
+      <div className="qy-ribbon">
+        <MenuBar />
+        <div className="qy-ribbon-actions">
+          <button
+            type="button"
+            className="qy-ribbon-btn"
+            title="What's new in Quillory"
+            aria-label="What's new in Quillory"
+            disabled
+          >
+            <Icon name="announce" />
+          </button>
+          <RibbonToggle />
+          <button
+            type="button"
+            className="qy-ribbon-btn"
+            title="Settings (Ctrl+,)"
+            aria-label="Settings"
+            disabled
+          >
+            <Icon name="settings" />
+          </button>
+        </div>
       </div>
-    </div>
+      <EditingRibbon />
+    </>
   );
 }

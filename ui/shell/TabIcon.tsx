@@ -2,7 +2,7 @@
 import type { TabRecord } from "./documents/tabRecord";
 import { extensionOf } from "./documents/fileNames";
 
-type IconKind = "markdown" | "text" | "code" | "canvas" | "pdfbuild";
+export type IconKind = "markdown" | "text" | "code" | "canvas" | "pdfbuild";
 
 function iconKind(tab: TabRecord): IconKind {
   if (tab.format === "pdfbuild") return "pdfbuild";
@@ -22,7 +22,11 @@ const GLYPHS: Record<IconKind, string> = {
 };
 
 export function TabIcon({ tab }: { tab: TabRecord }) {
-  const kind = iconKind(tab);
+  return <FileKindIcon kind={iconKind(tab)} />;
+}
+
+/** The icon of a kind of file, as tabs and the recent-files menu draw it. */
+export function FileKindIcon({ kind }: { kind: IconKind }) {
   const shadow = kind === "markdown" ? "" : " qy-icon-shadow";
   return (
     <svg

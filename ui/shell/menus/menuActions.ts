@@ -1,0 +1,181 @@
+/** What the menus' items do: store actions and commands on the active editor. */
+import { activeEditor, runOnActiveEditor } from "../../editor/activeEditor";
+import {
+  runChart,
+  runEditorCommand,
+  runHeading,
+  runImage,
+  runInsertText,
+  runTable,
+  type EditorCommandName,
+} from "../../editor/editorCommands";
+import { GOTO_LINE_EVENT } from "../../editor/GoToLineDialog";
+import { insertLink, type ChartKind } from "../../editor/insertCommands";
+import { showError } from "../../controls/messages";
+import { openImageFileDialog, openNewWindow } from "../host/bridge";
+import type { UiFlags } from "../store";
+import { useDocumentStore } from "../store";
+
+function logFailure(message: string) {
+  return (reason: unknown) => console.error(message, reason);
+}
+
+const store = () => useDocumentStore.getState();
+
+function activeId(): string | null {
+  return store().activeId;
+}
+
+export function newDefaultTab(): void {
+  store().newTab();
+}
+
+export function newWindow(): void {
+  openNewWindow().catch(logFailure("New window failed"));
+}
+
+export function newPdfBuild(): void {
+  store().newPdfBuilderTab();
+}
+
+export function openFromDialog(): void {
+  store()
+    .openDialog()
+    .catch((error: unknown) => {
+      console.error("Failed to open", error);
+      void showError("Could not open", error);
+    });
+}
+
+export function openFolder(): void {
+  store().openFolder().catch(logFailure("Failed to open folder"));
+}
+
+/** A recent file that cannot be opened shows the "Could not open" error. */
+export function openRecent(path: string): void {
+  store()
+    .openPaths([path], { showFailures: true })
+    .catch(logFailure("Failed to open"));
+}
+
+export function clearRecent(): void {
+  store().clearRecent();
+}
+
+export function saveActive(): void {
+  void store().saveActive();
+}
+
+export function saveActiveAs(): void {
+  const id = activeId();
+  if (id !== null) void store().saveTabAs(id);
+}
+
+export function closeActive(): void {
+  const id = activeId();
+  if (id !== null) store().attemptCloseTab(id);
+}
+
+export function toggleFlag(flag: keyof UiFlags): void {
+  store().toggleUI(flag);
+}
+
+export function toggleSourceMode(): void {
+  store().toggleSourceMode();
+}
+
+export function setLanguage(lang: string): void {
+  const id = activeId();
+  if (id !== null)
+    store().setTabLang(id, lang).catch(logFailure("Failed to change language"));
+}
+
+export function inkUndo(): void {
+  const id = activeId();
+  if (id !== null) store().inkUndo(id);
+}
+
+export function inkRedo(): void {
+  const id = activeId();
+  if (id !== null) store().inkRedo(id);
+}
+
+export function editorCommand(name: EditorCommandName): () => void {
+  return () => {
+    runEditorCommand(name);
+  };
+}
+
+export function heading(level: number): void {
+  runHeading(level);
+}
+
+export function insertTable(): void {
+  runTable();
+}
+
+export function chart(kind: ChartKind): void {
+  runChart(kind);
+}
+
+export function hyperlink(): void {
+  runOnActiveEditor(insertLink);
+}
+
+/** Format > Image…: only image files are offered, so a document is never inserted as a picture. */
+export function insertImage(): void {
+  openImageFileDialog()
+    .then((path) => {
+      if (path !== null) runImage(path);
+    })
+    .catch(logFailure("Failed to choose an image"));
+}
+
+export function goToLine(): void {
+  window.dispatchEvent(new Event(GOTO_LINE_EVENT));
+}
+
+/** The main selection's text in the active editor; the commands below act on it. */
+export function selectedText(): string {
+  const view = activeEditor();
+  if (!view) return "";
+  const { from, to } = view.state.selection.main;
+  return view.state.sliceDoc(from, to);
+}
+
+export function hasSelection(): boolean {
+  return selectedText() !== "";
+}
+
+export function copySelection(): void {
+  const text = selectedText();
+  if (text === "") return;
+  navigator.clipboard.writeText(text).catch(logFailure("Copy failed"));
+}
+
+export function cutSelection(): void {
+  const text = selectedText();
+  if (text === "") return;
+  navigator.clipboard
+    .writeText(text)
+    .then(() => runEditorCommand("deleteSelection"))
+    .catch(logFailure("Cut failed"));
+}
+
+export function pasteText(): void {
+  navigator.clipboard
+    .readText()
+    .then((text) => {
+      if (text !== "") runInsertText(text);
+    })
+    .catch(logFailure("Paste failed"));
+}
+
+/** Activates the next or previous tab, wrapping; nothing with a single tab. */
+export function cycleTab(step: 1 | -1): void {
+  const { tabs, activeId: id, setActive } = store();
+  if (tabs.length < 2) return;
+  const at = tabs.findIndex((tab) => tab.id === id);
+  const next = tabs[(at + step + tabs.length) % tabs.length];
+  if (next) setActive(next.id);
+}
