@@ -31,7 +31,12 @@ export function readImageTitle(raw: string): ImageTitle {
     if (key === "quillory-title") title = decoded(value);
     else if (key === "quillory-width") {
       const number = Number(value);
-      if (value !== "" && Number.isFinite(number) && number >= 32 && number <= 4096)
+      if (
+        value !== "" &&
+        Number.isFinite(number) &&
+        number >= 32 &&
+        number <= 4096
+      )
         width = Math.round(number);
     }
   }

@@ -19,37 +19,68 @@ describe("inline Markdown", () => {
   beforeAll(() => loadKatex());
 
   it.each([
-    ["a <BR/> b <br />c", 'a <br data-cell-break="" data-source="&lt;BR/&gt;"> b <br data-cell-break="" data-source="&lt;br /&gt;">c'],
+    [
+      "a <BR/> b <br />c",
+      'a <br data-cell-break="" data-source="&lt;BR/&gt;"> b <br data-cell-break="" data-source="&lt;br /&gt;">c',
+    ],
     ["\\*not\\* <b>", "*not* &lt;b&gt;"],
-    ["see https://a.com/_x_ and www.b.io", "see https://a.com/_x_ and www.b.io"],
+    [
+      "see https://a.com/_x_ and www.b.io",
+      "see https://a.com/_x_ and www.b.io",
+    ],
     ["``a`", "``a`"],
-    ["`a <b>` and ``c ` d``", '<code spellcheck="false">a &lt;b&gt;</code> and <code spellcheck="false">c ` d</code>'],
+    [
+      "`a <b>` and ``c ` d``",
+      '<code spellcheck="false">a &lt;b&gt;</code> and <code spellcheck="false">c ` d</code>',
+    ],
     ["costs $5 and $6 today", "costs $5 and $6 today"],
-    ["a $x$ b", 'a <span class="cm-math" contenteditable="false" data-source="$x$">[x]</span> b'],
-    ["mid $$y$$ line", 'mid <span class="cm-math" contenteditable="false" data-source="$$y$$">[y]</span> line'],
+    [
+      "a $x$ b",
+      'a <span class="cm-math" contenteditable="false" data-source="$x$">[x]</span> b',
+    ],
+    [
+      "mid $$y$$ line",
+      'mid <span class="cm-math" contenteditable="false" data-source="$$y$$">[y]</span> line',
+    ],
     ["$ a$ and $a$1", "$ a$ and $a$1"],
     ["$see http://x.com/$ a$", "$see http://x.com/$ a$"],
     ["a_b_c", 'a<u class="cm-underline">b</u>c'],
     ["__a", "__a"],
-    ["__u__ ~~s~~ ==m== <U>t</u>", '<u class="cm-underline">u</u> <s>s</s> <mark>m</mark> <u class="cm-underline">t</u>'],
-    ["*i* **b** ***bi***", "<em>i</em> <strong>b</strong> <em><strong>bi</strong></em>"],
+    [
+      "__u__ ~~s~~ ==m== <U>t</u>",
+      '<u class="cm-underline">u</u> <s>s</s> <mark>m</mark> <u class="cm-underline">t</u>',
+    ],
+    [
+      "*i* **b** ***bi***",
+      "<em>i</em> <strong>b</strong> <em><strong>bi</strong></em>",
+    ],
     ["**www.x.com**", "<strong>www.x.com</strong>"],
     ["*a `*` b*", '<em>a <code spellcheck="false">*</code> b</em>'],
-    ["[go](https://x.org/a(b)c)", '<a class="cm-link" href="https://x.org/a(b)c">go</a>'],
-    ['[t *e*](<a b.md> "title")', '<a class="cm-link" href="a b.md">t <em>e</em></a>'],
+    [
+      "[go](https://x.org/a(b)c)",
+      '<a class="cm-link" href="https://x.org/a(b)c">go</a>',
+    ],
+    [
+      '[t *e*](<a b.md> "title")',
+      '<a class="cm-link" href="a b.md">t <em>e</em></a>',
+    ],
     ["[x](javascript:alert(1))", "<span>x</span>"],
     ["[x](\\\\\\\\srv\\\\share)", "<span>x</span>"],
-    ["[c](C:\\\\notes\\\\a.md)", '<a class="cm-link" href="file:///C:/notes/a.md">c</a>'],
-    ["![a *b*](pic.png \"quillory-title:Hi%20there;quillory-width:320\")", '<img src="pic.png" alt="a *b*" title="Hi there" width="320" data-source="![a *b*](pic.png &quot;quillory-title:Hi%20there;quillory-width:320&quot;)">'],
+    [
+      "[c](C:\\\\notes\\\\a.md)",
+      '<a class="cm-link" href="file:///C:/notes/a.md">c</a>',
+    ],
+    [
+      '![a *b*](pic.png "quillory-title:Hi%20there;quillory-width:320")',
+      '<img src="pic.png" alt="a *b*" title="Hi there" width="320" data-source="![a *b*](pic.png &quot;quillory-title:Hi%20there;quillory-width:320&quot;)">',
+    ],
     ["![alt](javascript:x)", "alt"],
   ])("%j", (text, expected) => {
     expect(rendered(text)).toBe(expected);
   });
 
   it("keeps every syntax character visible in source form", () => {
-    expect(
-      renderInline("\\* `c` $x$ **b** [l](u) ![i](p.png) _u_", true),
-    ).toBe(
+    expect(renderInline("\\* `c` $x$ **b** [l](u) ![i](p.png) _u_", true)).toBe(
       '<span class="cm-md-mark">\\</span>* ' +
         '<span class="cm-md-mark">`</span><code spellcheck="false">c</code><span class="cm-md-mark">`</span> ' +
         '<span class="cm-md-mark">$</span><span class="cm-math-source" spellcheck="false">x</span><span class="cm-md-mark">$</span> ' +
@@ -71,7 +102,11 @@ describe("inline Markdown", () => {
     const imageSource = (source: string) =>
       resolveImageSource(source, "/home/u/notes/a.md");
     expect(
-      renderInline("![p](img/p.png) ![q](/tmp/q.png) ![w](https://x.org/w.png)", false, { imageSource }),
+      renderInline(
+        "![p](img/p.png) ![q](/tmp/q.png) ![w](https://x.org/w.png)",
+        false,
+        { imageSource },
+      ),
     ).toBe(
       `<img src="${assetUrl("/home/u/notes/img/p.png").replace(/&/g, "&amp;")}" alt="p" data-source="![p](img/p.png)"> ` +
         `<img src="${assetUrl("/tmp/q.png").replace(/&/g, "&amp;")}" alt="q" data-source="![q](/tmp/q.png)"> ` +
@@ -141,7 +176,7 @@ describe("hostile inline Markdown", () => {
     "![x](javascript:alert(1))",
     "<img src=x onerror=alert(1)>",
     "<script>alert(1)</script>",
-    '$\\href{javascript:alert(1)}{x}$',
+    "$\\href{javascript:alert(1)}{x}$",
     "$\\htmlId{a}{b}$ $\\includegraphics{x.png}$",
     '`<a href="javascript:x">`',
     "**[x](javascript:alert(1))**",
@@ -156,7 +191,8 @@ describe("hostile inline Markdown", () => {
       for (const element of doc.body.querySelectorAll("*")) {
         for (const attribute of element.attributes)
           expect(attribute.name, html).not.toMatch(/^on/i);
-        const href = element.getAttribute("href") ?? element.getAttribute("src");
+        const href =
+          element.getAttribute("href") ?? element.getAttribute("src");
         if (href !== null)
           expect(href.replace(/[\s\u0000-\u001f]/g, ""), html).not.toMatch(
             /^(?:javascript|vbscript|data:text):/i,

@@ -56,7 +56,7 @@ const isSpace = (c: string | undefined) => c !== undefined && /\s/.test(c);
 function codeSpanEnd(text: string, at: number, to: number): number {
   let run = 0;
   while (text[at + run] === "`") run += 1;
-  for (let i = at + run; i < to; ) {
+  for (let i = at + run; i < to;) {
     if (text[i] !== "`") {
       i += 1;
       continue;
@@ -117,7 +117,7 @@ function asteriskEmphasis(text: string): Map<number, Emphasis> {
   const maskRange = (from: number, to: number) => {
     for (let i = from; i < to; i += 1) if (masked[i] !== "\n") masked[i] = "x";
   };
-  for (let i = 0; i < text.length; ) {
+  for (let i = 0; i < text.length;) {
     const c = text[i];
     if (c === "\\" && ASCII_PUNCTUATION.test(text[i + 1] ?? "")) {
       i += 2;
@@ -255,7 +255,7 @@ function closerOf(
   to: number,
 ): number {
   const tag = opener === "<u>";
-  for (let i = from; i < to; ) {
+  for (let i = from; i < to;) {
     const c = text[i];
     if (c === "\\") {
       i += 2;
@@ -306,7 +306,7 @@ class Converter {
     const { text, source } = this;
     if (depth > MAX_DEPTH) return escapeHtml(text.slice(from, to));
     let out = "";
-    for (let i = from; i < to; ) {
+    for (let i = from; i < to;) {
       const c = text[i]!;
       const br = c === "<" ? BREAK.exec(text.slice(i, to)) : null;
       if (br) {
@@ -432,9 +432,7 @@ class Converter {
   private link(link: Bracketed, depth: number): string {
     const inner = this.convert(link.textFrom, link.textTo, depth + 1);
     if (this.source) {
-      return (
-        mark("[") + inner + mark(this.text.slice(link.textTo, link.end))
-      );
+      return mark("[") + inner + mark(this.text.slice(link.textTo, link.end));
     }
     const href = allowedLinkTarget(decodeTarget(link.target));
     return href === null

@@ -31,7 +31,9 @@ function formulas(doc: string): string[] {
   const out: string[] = [];
   const sets = [
     buildPreview(state, 0, state.doc.length),
-    ...state.facet(EditorView.decorations).filter((d) => typeof d !== "function"),
+    ...state
+      .facet(EditorView.decorations)
+      .filter((d) => typeof d !== "function"),
   ];
   const found: [number, string][] = [];
   for (const set of sets)
@@ -64,11 +66,26 @@ describe("formulas in the live preview", () => {
     ["$$\n x \n$$\n\nafter|", ["[D@3 x]"]],
     [
       "$$\na|\nb\n$$",
-      ["<marker>", "{$$}", "<input input-first>", "<input input-last>", "<marker>", "{$$}", "[a\nb]"],
+      [
+        "<marker>",
+        "{$$}",
+        "<input input-first>",
+        "<input input-last>",
+        "<marker>",
+        "{$$}",
+        "[a\nb]",
+      ],
     ],
     [
       "$$\n|\n$$",
-      ["<marker>", "{$$}", "<input input-first input-empty input-last>", "<marker>", "{$$}", "[]"],
+      [
+        "<marker>",
+        "{$$}",
+        "<input input-first input-empty input-last>",
+        "<marker>",
+        "{$$}",
+        "[]",
+      ],
     ],
     ["`c`$x$ d|", []],
     ["$a*b*c$ and `$d$` z|", ["[a*b*c]"]],
@@ -79,10 +96,16 @@ describe("formulas in the live preview", () => {
   it("leaves emphasis, underlines and footnotes inside a formula to KaTeX", () => {
     const state = previewState("$a*b*c [^1] a__b__c <u>d</u>$ z|");
     const classes: string[] = [];
-    buildPreview(state, 0, state.doc.length).between(0, state.doc.length, (_f, _t, deco) => {
-      const spec = deco.spec as WidgetSpec;
-      classes.push(spec.class ?? (spec.widget ? spec.widget.constructor.name : "?"));
-    });
+    buildPreview(state, 0, state.doc.length).between(
+      0,
+      state.doc.length,
+      (_f, _t, deco) => {
+        const spec = deco.spec as WidgetSpec;
+        classes.push(
+          spec.class ?? (spec.widget ? spec.widget.constructor.name : "?"),
+        );
+      },
+    );
     expect(classes).toEqual(["FormulaWidget"]);
   });
 });
@@ -99,8 +122,12 @@ describe("the formula widget", () => {
 
   it("draws an empty display formula as the placeholder boxes", () => {
     const element = draw("  ", true);
-    expect(element.className).toBe("cm-math cm-math-display cm-math-empty-block");
-    expect([...element.children].map((c) => [c.className, c.textContent])).toEqual([
+    expect(element.className).toBe(
+      "cm-math cm-math-display cm-math-empty-block",
+    );
+    expect(
+      [...element.children].map((c) => [c.className, c.textContent]),
+    ).toEqual([
       ["cm-math-empty-input", "Input Math..."],
       ["cm-math-empty", "‹ Empty Mathematical Formula ›"],
     ]);
@@ -118,7 +145,9 @@ describe("the formula widget", () => {
   ])("never makes live links or raw HTML of %j", (tex) => {
     const element = draw(tex, true);
     expect(
-      element.querySelector("a, img, [href], [id], .pwn, [onerror], [data-foo]"),
+      element.querySelector(
+        "a, img, [href], [id], .pwn, [onerror], [data-foo]",
+      ),
     ).toBeNull();
     const styles = [...element.querySelectorAll("[style]")].map((e) =>
       e.getAttribute("style"),

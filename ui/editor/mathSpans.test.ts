@@ -95,7 +95,10 @@ describe("finding formulas", () => {
       ensureSyntaxTree(state, state.doc.length, 5000);
       // A transaction without changes lets the index see the finished tree.
       state = state.update({}).state;
-      const fresh = findMathSpans(state.doc, ensureSyntaxTree(state, state.doc.length, 5000)!);
+      const fresh = findMathSpans(
+        state.doc,
+        ensureSyntaxTree(state, state.doc.length, 5000)!,
+      );
       expect(mathIndex(state).spans, state.doc.toString()).toEqual(fresh);
     }
   });

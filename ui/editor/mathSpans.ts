@@ -71,7 +71,7 @@ class TextReader {
 
   /** The next `$` at or after `pos` and before `limit`, or -1. */
   nextDollar(pos: number, limit: number): number {
-    for (let at = pos; at < limit; ) {
+    for (let at = pos; at < limit;) {
       if (at < this.from || at >= this.to) this.load(at);
       const found = this.chunk.indexOf("$", at - this.from);
       if (found >= 0 && found + this.from < limit) return found + this.from;
@@ -83,7 +83,7 @@ class TextReader {
 
   /** The next line break at or after `pos`, or the text's end. */
   lineEnd(pos: number): number {
-    for (let at = pos; at < this.length; ) {
+    for (let at = pos; at < this.length;) {
       if (at < this.from || at >= this.to) this.load(at);
       const found = this.chunk.indexOf("\n", at - this.from);
       if (found >= 0) return found + this.from;
@@ -253,7 +253,7 @@ function scan(
     const limit = display ? length : reader.lineEnd(at);
     let close = -1;
     let stop = limit;
-    for (let q = at + opener; ; ) {
+    for (let q = at + opener; ;) {
       const next = reader.nextDollar(q, limit);
       const blocked = excluded.firstIn(q, next < 0 ? limit : next);
       if (blocked >= 0) stop = blocked;
@@ -288,8 +288,7 @@ function scan(
       display,
       touchesCode: excluded.codeEndsAt(at) || excluded.codeStartsAt(to),
     };
-    if (at >= syncFrom && resumesAt?.(span))
-      return { spans, open, end: at };
+    if (at >= syncFrom && resumesAt?.(span)) return { spans, open, end: at };
     spans.push(span);
     pos = to;
   }
@@ -310,7 +309,11 @@ export interface MathIndex {
 }
 
 /** The first index in `items` whose `key` is at least `pos`. */
-function lowerBound<T>(items: readonly T[], pos: number, key: (item: T) => number) {
+function lowerBound<T>(
+  items: readonly T[],
+  pos: number,
+  key: (item: T) => number,
+) {
   let lo = 0;
   let hi = items.length;
   while (lo < hi) {
@@ -352,7 +355,7 @@ function paragraphStart(doc: Text, pos: number): number {
 /** Moves `start` back so no span or unclosed `$$` whose search reached it is cut by it. */
 function restartPoint(index: MathIndex, start: number): number {
   let at = start;
-  for (let moved = true; moved; ) {
+  for (let moved = true; moved;) {
     moved = false;
     for (const item of index.open)
       if (item.from < at && item.stop >= at) {
@@ -442,7 +445,9 @@ function updateIndex(index: MathIndex, tr: Transaction): MathIndex {
   };
   // Where the tree now reaches further, spans found without it are not to be reused.
   const syncFrom =
-    tree.length > mapped.parsedTo ? Math.max(changedTo, tree.length) : changedTo;
+    tree.length > mapped.parsedTo
+      ? Math.max(changedTo, tree.length)
+      : changedTo;
   return rescan(
     tr.state.doc,
     tree,

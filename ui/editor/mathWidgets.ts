@@ -130,7 +130,10 @@ export const formulaBlockClicks = EditorView.domEventHandlers({
     const element = event.target.closest<HTMLElement>(".cm-math-rendered");
     if (!element) return false;
     const offset = Number(element.dataset.caretOffset ?? 0);
-    const target = Math.min(view.posAtDOM(element) + offset, view.state.doc.length);
+    const target = Math.min(
+      view.posAtDOM(element) + offset,
+      view.state.doc.length,
+    );
     event.preventDefault();
     view.dispatch({
       selection: { anchor: target },

@@ -236,7 +236,10 @@ function blockLinesAt(state: EditorState, pos: number) {
   if (fenced) return fenced;
   const math = mathBlockAt(state, pos);
   if (!math) return null;
-  return { first: state.doc.lineAt(math.from), last: state.doc.lineAt(math.to) };
+  return {
+    first: state.doc.lineAt(math.from),
+    last: state.doc.lineAt(math.to),
+  };
 }
 
 function verticalInBlock(direction: -1 | 1): StateCommand {

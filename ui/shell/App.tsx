@@ -7,6 +7,7 @@ import {
   windowReady,
 } from "./host/bridge";
 import { GOTO_LINE_EVENT } from "../editor/GoToLineDialog";
+import { MathRibbon } from "../editor/MathRibbon";
 import { CloseConfirmation } from "./CloseConfirmation";
 import { ErrorDialog } from "./ErrorDialog";
 import { openDroppedFiles } from "./documents/dropped";
@@ -153,6 +154,7 @@ export function App() {
       <TitleBar />
       <Ribbon />
       <Workspace />
+      <MathRibbon />
       <CloseConfirmation />
       <ErrorDialog />
       <SessionNotices />
