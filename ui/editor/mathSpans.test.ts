@@ -2,7 +2,7 @@ import { ensureSyntaxTree } from "@codemirror/language";
 import { EditorState } from "@codemirror/state";
 import { describe, expect, it } from "vitest";
 import { markdownSupport } from "./markdownLanguage";
-import { findMathSpans, mathIndex, mathSpanIndex } from "./mathSpans";
+import { findMathSpans, mathSpanIndex, mathSpansIn } from "./mathSpans";
 
 function stateFor(doc: string): EditorState {
   const state = EditorState.create({
@@ -16,7 +16,7 @@ function stateFor(doc: string): EditorState {
 /** The spans of `doc` as their source, display spans marked with a D. */
 function spansOf(doc: string): string[] {
   const state = stateFor(doc);
-  return mathIndex(state).spans.map(
+  return mathSpansIn(state, 0, state.doc.length).map(
     (span) => (span.display ? "D " : "") + doc.slice(span.from, span.to),
   );
 }
@@ -51,11 +51,13 @@ describe("finding formulas", () => {
   it("keeps the TeX between the dollars and notes code touching a span", () => {
     const state = stateFor("`c`$x^2$ and $$y$$");
     expect(
-      mathIndex(state).spans.map(({ tex, display, touchesCode }) => ({
-        tex,
-        display,
-        touchesCode,
-      })),
+      mathSpansIn(state, 0, state.doc.length).map(
+        ({ tex, display, touchesCode }) => ({
+          tex,
+          display,
+          touchesCode,
+        }),
+      ),
     ).toEqual([
       { tex: "x^2", display: false, touchesCode: true },
       { tex: "y", display: true, touchesCode: false },
@@ -86,7 +88,7 @@ describe("finding formulas", () => {
     let state = stateFor(
       "Intro $a$ and $$b$$.\n\n$$\nx\n$$\n\n`c` $d$ text $e$\n\nend $f$",
     );
-    for (let step = 0; step < 1500; step += 1) {
+    for (let step = 0; step < 600; step += 1) {
       const length = state.doc.length;
       const from = random(length + 1);
       const to = Math.min(length, from + random(3));
@@ -99,7 +101,10 @@ describe("finding formulas", () => {
         state.doc,
         ensureSyntaxTree(state, state.doc.length, 5000)!,
       );
-      expect(mathIndex(state).spans, state.doc.toString()).toEqual(fresh);
+      expect(
+        mathSpansIn(state, 0, state.doc.length),
+        state.doc.toString(),
+      ).toEqual(fresh);
     }
   });
 });

@@ -7,8 +7,9 @@
  */
 import { syntaxTree } from "@codemirror/language";
 import {
+  RangeSet,
+  RangeValue,
   StateField,
-  type ChangeSet,
   type EditorState,
   type Text,
   type Transaction,
@@ -42,7 +43,9 @@ const EXCLUDED_NODES = new Set([
 const CODE_NODES = new Set(["FencedCode", "InlineCode", "CodeBlock"]);
 const DOLLAR = 36;
 const BACKSLASH = 92;
-const WINDOW = 1 << 15;
+const WINDOW = 1 << 12;
+/** How much text the excluded ranges are collected for at a time. */
+const EXCLUSION_WINDOW = 1 << 11;
 /** How far up an edit looks for the blank line that starts its paragraph. */
 const PARAGRAPH_LOOKBACK = 400;
 
@@ -169,7 +172,7 @@ class Exclusions {
   private cover(pos: number) {
     while (this.coveredTo <= pos && this.coveredTo < this.doc.length) {
       const end = this.doc.lineAt(
-        Math.min(this.doc.length, this.coveredTo + WINDOW),
+        Math.min(this.doc.length, this.coveredTo + EXCLUSION_WINDOW),
       ).to;
       this.collect(this.coveredTo, end);
       this.coveredTo = end + 1;
@@ -215,21 +218,22 @@ const isDigit = (code: number) => code >= 48 && code <= 57;
 interface ScanResult {
   readonly spans: MathSpan[];
   readonly open: OpenDisplay[];
-  /** Where the scan stopped: the document's end, or the start of the first span it shares with the old list. */
+  /** Where the scan stopped: the document's end, or the start of the first span the old scan found too. */
   readonly end: number;
 }
 
 /**
- * Scans from `start`. When `resumesAt` is given, the scan stops at the first
- * span found at or after `syncFrom` that it accepts: the caller reuses the
- * old spans from there on.
+ * Scans from `start` up to the last `$` of the text at `lastDollar`. With
+ * `meetsOld`, stops at the first span found from `syncFrom` on that the old
+ * scan found too: from there on the old results hold.
  */
 function scan(
   doc: Text,
   tree: Tree,
   start: number,
-  resumesAt?: (span: MathSpan) => boolean,
+  lastDollar = doc.length,
   syncFrom = Infinity,
+  meetsOld?: (span: MathSpan) => boolean,
 ): ScanResult {
   const reader = new TextReader(doc);
   const excluded = new Exclusions(tree, doc, start);
@@ -237,8 +241,9 @@ function scan(
   const open: OpenDisplay[] = [];
   const length = doc.length;
   let pos = start;
+  const searchTo = Math.min(length, lastDollar + 1);
   for (;;) {
-    const at = reader.nextDollar(pos, length);
+    const at = reader.nextDollar(pos, searchTo);
     if (at < 0) return { spans, open, end: length };
     if (excluded.has(at) || escaped(reader, at)) {
       pos = at + 1;
@@ -251,11 +256,13 @@ function scan(
       continue;
     }
     const limit = display ? length : reader.lineEnd(at);
+    // No closer lies past the last dollar; a search that gets there ran to the limit.
+    const dollarLimit = Math.min(limit, searchTo);
     let close = -1;
     let stop = limit;
     for (let q = at + opener; ;) {
-      const next = reader.nextDollar(q, limit);
-      const blocked = excluded.firstIn(q, next < 0 ? limit : next);
+      const next = reader.nextDollar(q, dollarLimit);
+      const blocked = excluded.firstIn(q, next < 0 ? dollarLimit : next);
       if (blocked >= 0) stop = blocked;
       if (blocked >= 0 || next < 0) break;
       if (escaped(reader, next)) {
@@ -288,7 +295,7 @@ function scan(
       display,
       touchesCode: excluded.codeEndsAt(at) || excluded.codeStartsAt(to),
     };
-    if (at >= syncFrom && resumesAt?.(span)) return { spans, open, end: at };
+    if (at >= syncFrom && meetsOld?.(span)) return { spans, open, end: at };
     spans.push(span);
     pos = to;
   }
@@ -299,47 +306,46 @@ export function findMathSpans(doc: Text, tree: Tree): MathSpan[] {
   return scan(doc, tree, 0).spans;
 }
 
+class SpanValue extends RangeValue {
+  constructor(
+    readonly tex: string,
+    readonly display: boolean,
+    readonly touchesCode: boolean,
+  ) {
+    super();
+  }
+  override eq(other: SpanValue) {
+    return (
+      other.tex === this.tex &&
+      other.display === this.display &&
+      other.touchesCode === this.touchesCode
+    );
+  }
+}
+
+/** An unclosed `$$`, from its dollars to where its search for a closer stopped. */
+class OpenValue extends RangeValue {}
+const openValue = new OpenValue();
+
 export interface MathIndex {
-  readonly spans: readonly MathSpan[];
-  readonly open: readonly OpenDisplay[];
+  /** The spans as ranges, so an edit moves them without touching each one. */
+  readonly spans: RangeSet<SpanValue>;
+  readonly open: RangeSet<OpenValue>;
   /** How far the syntax tree reached when the spans were found; beyond it code was not known. */
   readonly parsedTo: number;
+  /** At or after the last `$` of the text: no scan needs to look beyond it. */
+  readonly lastDollar: number;
   /** The stretch scanned again by the last update, where spans may differ from before. */
   readonly changed?: { readonly from: number; readonly to: number };
 }
 
-/** The first index in `items` whose `key` is at least `pos`. */
-function lowerBound<T>(
-  items: readonly T[],
-  pos: number,
-  key: (item: T) => number,
-) {
-  let lo = 0;
-  let hi = items.length;
-  while (lo < hi) {
-    const mid = (lo + hi) >> 1;
-    if (key(items[mid]!) < pos) lo = mid + 1;
-    else hi = mid;
-  }
-  return lo;
-}
-
-/** The spans the edit left alone, moved; and where the first span it touched now starts. */
-function mapSpans(
-  spans: readonly MathSpan[],
-  changes: ChangeSet,
-): { mapped: MathSpan[]; touchedFrom: number } {
-  const mapped: MathSpan[] = [];
-  let touchedFrom = Infinity;
-  for (const span of spans) {
-    const from = changes.mapPos(span.from, -1);
-    // Spans the edit touched are found again by the rescan, from their start.
-    if (changes.touchesRange(span.from, span.to))
-      touchedFrom = Math.min(touchedFrom, from);
-    else mapped.push({ ...span, from, to: from + (span.to - span.from) });
-  }
-  return { mapped, touchedFrom };
-}
+const spanRange = (span: MathSpan) =>
+  new SpanValue(span.tex, span.display, span.touchesCode).range(
+    span.from,
+    span.to,
+  );
+const openRange = (item: OpenDisplay) =>
+  openValue.range(item.from, Math.max(item.from + 2, item.stop));
 
 /** The start of the paragraph holding `pos`: the line after the blank line above it. */
 function paragraphStart(doc: Text, pos: number): number {
@@ -352,21 +358,18 @@ function paragraphStart(doc: Text, pos: number): number {
   return line.from;
 }
 
-/** Moves `start` back so no span or unclosed `$$` whose search reached it is cut by it. */
+/** Moves `start` back so no span, or unclosed `$$` whose search reached it, is cut by it. */
 function restartPoint(index: MathIndex, start: number): number {
   let at = start;
   for (let moved = true; moved;) {
     moved = false;
-    for (const item of index.open)
-      if (item.from < at && item.stop >= at) {
-        at = item.from;
-        moved = true;
-      }
-    const span = index.spans[lowerBound(index.spans, at, (s) => s.to)];
-    if (span && span.from < at) {
-      at = span.from;
-      moved = true;
-    }
+    const before = at;
+    const earlier = (from: number) => {
+      if (from < at) at = from;
+    };
+    index.open.between(at, at, earlier);
+    index.spans.between(at, at, earlier);
+    moved = at < before;
   }
   return at;
 }
@@ -379,45 +382,60 @@ function rescan(
   syncFrom: number,
 ): MathIndex {
   const from = restartPoint(index, paragraphStart(doc, start));
-  const keep = lowerBound(index.spans, from, (span) => span.from);
-  const old = index.spans;
-  let resume = old.length;
-  const result = scan(
-    doc,
-    tree,
-    from,
-    (span) => {
-      const i = lowerBound(old, span.from, (s) => s.from);
-      const match = old[i];
+  const meetsOld = (span: MathSpan) => {
+    let same = false;
+    index.spans.between(span.from, span.from, (a, b, value) => {
       if (
-        !match ||
-        match.to !== span.to ||
-        match.display !== span.display ||
-        match.touchesCode !== span.touchesCode
+        a === span.from &&
+        b === span.to &&
+        value.eq(new SpanValue(span.tex, span.display, span.touchesCode))
       )
-        return false;
-      resume = i;
-      return true;
-    },
-    syncFrom,
-  );
+        same = true;
+    });
+    return same;
+  };
+  const result = scan(doc, tree, from, index.lastDollar, syncFrom, meetsOld);
   const end = result.end;
+  const outside = (a: number) => a < from || a >= end;
   return {
-    spans: [...old.slice(0, keep), ...result.spans, ...old.slice(resume)],
-    open: [
-      ...index.open.filter((item) => item.from < from),
-      ...result.open,
-      ...index.open.filter((item) => item.from >= end),
-    ],
+    spans: index.spans.update({
+      add: result.spans.map(spanRange),
+      filter: outside,
+      filterFrom: from,
+      filterTo: end,
+    }),
+    open: index.open.update({
+      add: result.open.map(openRange),
+      filter: outside,
+      filterFrom: from,
+      filterTo: end,
+    }),
     parsedTo: tree.length,
+    lastDollar: index.lastDollar,
     changed: { from, to: end },
   };
+}
+
+/** The position of the last `$` of `doc`, or -1. */
+function lastDollarOf(doc: Text): number {
+  let end = doc.length;
+  for (const iter = doc.iterRange(doc.length, 0); !iter.next().done;) {
+    const at = iter.value.lastIndexOf("$");
+    if (at >= 0) return end - iter.value.length + at;
+    end -= iter.value.length;
+  }
+  return -1;
 }
 
 function fullIndex(state: EditorState): MathIndex {
   const tree = syntaxTree(state);
   const { spans, open } = scan(state.doc, tree, 0);
-  return { spans, open, parsedTo: tree.length };
+  return {
+    spans: RangeSet.of(spans.map(spanRange)),
+    open: RangeSet.of(open.map(openRange)),
+    parsedTo: tree.length,
+    lastDollar: lastDollarOf(state.doc),
+  };
 }
 
 function updateIndex(index: MathIndex, tr: Transaction): MathIndex {
@@ -430,18 +448,33 @@ function updateIndex(index: MathIndex, tr: Transaction): MathIndex {
   }
   let changedFrom = Infinity;
   let changedTo = 0;
-  tr.changes.iterChangedRanges((_fromA, _toA, fromB, toB) => {
+  let touchedFrom = Infinity;
+  let oldFrom = Infinity;
+  let oldTo = 0;
+  let lastDollar = tr.changes.mapPos(index.lastDollar, -1);
+  tr.changes.iterChanges((fromA, toA, fromB, toB, inserted) => {
+    const dollar = inserted.toString().lastIndexOf("$");
+    if (dollar >= 0) lastDollar = Math.max(lastDollar, fromB + dollar);
     changedFrom = Math.min(changedFrom, fromB);
     changedTo = Math.max(changedTo, toB);
+    oldFrom = Math.min(oldFrom, fromA);
+    oldTo = Math.max(oldTo, toA);
+    // Spans the edit touched are found again from their start.
+    index.spans.between(fromA, toA, (a) => {
+      touchedFrom = Math.min(touchedFrom, tr.changes.mapPos(a, -1));
+    });
   });
-  const { mapped: spans, touchedFrom } = mapSpans(index.spans, tr.changes);
+  // A span edited inside or at its end is gone; one with text put before it just moves.
+  const kept = index.spans.update({
+    filter: (a, b) => !tr.changes.touchesRange(a + 1, b),
+    filterFrom: oldFrom,
+    filterTo: oldTo,
+  });
   const mapped: MathIndex = {
-    spans,
-    open: index.open.map((item) => ({
-      from: tr.changes.mapPos(item.from, 1),
-      stop: tr.changes.mapPos(item.stop, 1),
-    })),
+    spans: kept.map(tr.changes),
+    open: index.open.map(tr.changes),
     parsedTo: tr.changes.mapPos(index.parsedTo, 1),
+    lastDollar,
   };
   // Where the tree now reaches further, spans found without it are not to be reused.
   const syncFrom =
@@ -473,10 +506,17 @@ export function mathSpansIn(
   from: number,
   to: number,
 ): readonly MathSpan[] {
-  const { spans } = mathIndex(state);
-  const first = lowerBound(spans, from, (span) => span.to);
-  const last = lowerBound(spans, to + 1, (span) => span.from);
-  return spans.slice(first, last);
+  const found: MathSpan[] = [];
+  mathIndex(state).spans.between(from, to, (a, b, value) => {
+    found.push({
+      from: a,
+      to: b,
+      tex: value.tex,
+      display: value.display,
+      touchesCode: value.touchesCode,
+    });
+  });
+  return found;
 }
 
 /** The span whose inside (between its dollars, ends included) holds `pos`. */
