@@ -22,6 +22,8 @@ import { horizontalRules, ruleKeys } from "./horizontalRules";
 import { lineEndings, textWithEndings } from "./lineEndings";
 import { livePreview } from "./livePreview";
 import { markdownSupport } from "./markdownLanguage";
+import { mathRibbonTracker } from "./mathRibbonTarget";
+import { mathSpanIndex } from "./mathSpans";
 import { overflowFades } from "./overflowFades";
 import { previewClicks, type LinkOpeners } from "./previewClicks";
 import { focusLine, selectedTextMarks } from "./selectionMarks";
@@ -63,6 +65,7 @@ export function editorExtensions(
     dropCursor(),
     EditorView.lineWrapping,
     markdownSupport(),
+    options.markdown ? [mathSpanIndex, mathRibbonTracker()] : [],
     raw
       ? EditorView.editorAttributes.of({ class: "qy-raw" })
       : switchablePreview([horizontalRules(), livePreview()]),

@@ -103,3 +103,37 @@ export function linkAction(
   if (LOCAL_PATH.test(target) || !looksLikeHost(target)) return null;
   return { kind: "url", url: `https://${target}` };
 }
+
+// C0 and C1 control characters, DEL included.
+const CONTROL = /[\u0000-\u001f\u007f-\u009f]/;
+const DRIVE_PATH = /^[a-z]:[\\/]/i;
+const WEB_WITH_HOST = /^https?:\/\/[^/\\?#\s]/i;
+// A local file URL: a drive letter, or on this system an absolute path (a
+// single slash after the three); never a file on another host.
+const LOCAL_FILE_URL = /^file:\/\/\/(?:[a-z]:\/|[^/\\])/i;
+const DATA_IMAGE = /^data:image\/[a-z0-9.+-]+[;,]/i;
+
+/**
+ * The `href` for a Markdown link target, or null when it must not become a
+ * live link: only web addresses with a host, mail, local files and
+ * relative paths pass; a drive-letter path becomes a `file:///` URL.
+ */
+export function allowedLinkTarget(target: string): string | null {
+  if (target === "" || target.trim() !== target || CONTROL.test(target))
+    return null;
+  if (/^[\\/]{2}/.test(target)) return null;
+  if (DRIVE_PATH.test(target)) return `file:///${target.replace(/\\/g, "/")}`;
+  const scheme = SCHEME.exec(target)?.[0].toLowerCase();
+  if (scheme === undefined) return target;
+  if (scheme === "http:" || scheme === "https:")
+    return WEB_WITH_HOST.test(target) ? target : null;
+  if (scheme === "mailto:") return target;
+  if (scheme === "file:") return LOCAL_FILE_URL.test(target) ? target : null;
+  return null;
+}
+
+/** The `src` for a Markdown image source, or null: image data URIs, else the link rule. */
+export function allowedImageSource(source: string): string | null {
+  if (DATA_IMAGE.test(source)) return CONTROL.test(source) ? null : source;
+  return allowedLinkTarget(source);
+}

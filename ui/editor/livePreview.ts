@@ -19,6 +19,8 @@ import { decorationPlugin } from "./decorationPlugin";
 import { FOOTNOTE_REF, FootnoteRefWidget, footnoteClicks } from "./footnotes";
 import { intrawordPairs, underscoreEscaped } from "./intrawordUnderline";
 import { mathRendererReady } from "./katexLoader";
+import { decorateMath, mathPreview } from "./mathPreview";
+import type { MathSpan } from "./mathSpans";
 import { changesFolds, foldStartsAt, listFolding } from "./listFolding";
 
 const hidden = Decoration.replace({});
@@ -63,12 +65,36 @@ class Builder {
   /** The underscore pairs of intraword underlines; the emphasis-mark rule leaves them alone. */
   readonly underlinePairs: Span[] = [];
   private readonly addressLines = new Map<number, Span[]>();
+  /** The formulas of the decorated stretch, in order; other rules leave them alone. */
+  math: readonly MathSpan[] = [];
 
   constructor(
     readonly state: EditorState,
     readonly tree: Tree,
   ) {
     this.head = state.selection.main;
+  }
+
+  /** The formula overlapping or touching [from, to], if any. */
+  private mathNear(from: number, to: number): MathSpan | undefined {
+    let lo = 0;
+    let hi = this.math.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (this.math[mid]!.to < from) lo = mid + 1;
+      else hi = mid;
+    }
+    const span = this.math[lo];
+    return span && span.from <= to ? span : undefined;
+  }
+
+  insideMath(from: number, to: number): boolean {
+    const span = this.mathNear(from, to);
+    return span !== undefined && span.from <= from && to <= span.to;
+  }
+
+  touchesMath(from: number, to: number): boolean {
+    return this.mathNear(from, to) !== undefined;
   }
 
   touches(from: number, to: number): boolean {
@@ -400,6 +426,7 @@ function decorateIntrawordUnderlines(b: Builder, textLine: Line) {
     if (
       b.touchesNode(from, to, EXCLUDED_OR_CODE) ||
       b.touchesAddress(from, to) ||
+      b.touchesMath(from, to) ||
       strongEmphasisCovers(b.tree, from, to)
     )
       continue;
@@ -419,6 +446,7 @@ function decorateFootnoteRefs(b: Builder, textLine: Line) {
       b.touches(from, to) ||
       b.caretAt(from) ||
       b.caretAt(to) ||
+      b.insideMath(from, to) ||
       b.touchesNode(from, to, CODE)
     )
       continue;
@@ -432,7 +460,11 @@ function decorateFootnoteRefs(b: Builder, textLine: Line) {
 
 function decorateAddresses(b: Builder, textLine: Line) {
   for (const address of b.addressesOn(textLine.number)) {
-    if (insideAny(b.tree, address.from, EXCLUDED_OR_CODE)) continue;
+    if (
+      insideAny(b.tree, address.from, EXCLUDED_OR_CODE) ||
+      b.insideMath(address.from, address.to)
+    )
+      continue;
     const href = withHttps(b.state.sliceDoc(address.from, address.to));
     b.add(
       address.from,
@@ -450,7 +482,13 @@ function decorateUnderlineTags(b: Builder, textLine: Line) {
     const escaped = text[(match.index ?? 0) - 1] === "\\";
     const inside =
       end - 4 > start + 3 && insideAny(b.tree, start + 3, EXCLUDED_OR_CODE);
-    if (escaped || inside || insideAny(b.tree, start, CODE)) continue;
+    if (
+      escaped ||
+      inside ||
+      insideAny(b.tree, start, CODE) ||
+      b.touchesMath(start, end)
+    )
+      continue;
     const touched = b.touches(start, end);
     b.syntaxMark(start, start + 3, touched);
     b.add(start + 3, end - 4, mark("cm-underline"));
@@ -480,10 +518,16 @@ export function buildPreview(
   try {
     const tree = syntaxTree(state);
     const b = new Builder(state, tree);
+    b.math = decorateMath(state, from, to, b.out);
     eachLine(b, from, to, (textLine) =>
       decorateIntrawordUnderlines(b, textLine),
     );
-    tree.iterate({ from, to, enter: (node) => decorateNode(b, node.node) });
+    tree.iterate({
+      from,
+      to,
+      enter: (node) =>
+        !b.insideMath(node.from, node.to) && decorateNode(b, node.node),
+    });
     eachLine(b, from, to, (textLine) => {
       decorateAddresses(b, textLine);
       decorateUnderlineTags(b, textLine);
@@ -524,5 +568,6 @@ export function livePreview(): Extension {
     ),
     listFolding(),
     footnoteClicks(),
+    mathPreview(),
   ];
 }

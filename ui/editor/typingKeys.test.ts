@@ -7,11 +7,16 @@ import {
 import { ensureSyntaxTree } from "@codemirror/language";
 import {
   backspaceRules,
+  blockArrowKeys,
   enterRules,
   selectAllInBlock,
   singleCaret,
 } from "./typingKeys";
 import { run, stateOf, textOf } from "./testState";
+
+const [arrowUp, arrowDown] = blockArrowKeys.map(
+  (binding) => binding.run as unknown as StateCommand,
+);
 
 // `null` expected: the rule declines and the next binding runs.
 const cases: [string, StateCommand, string | null][] = [
@@ -31,12 +36,17 @@ const cases: [string, StateCommand, string | null][] = [
   ["- [x] |", backspaceRules, "|"],
   ["  1. [ ] |", backspaceRules, "  |"],
   ["$$\nx\n$$\n|", backspaceRules, "$$\nx|\n$$\n"],
+  ["`$$`\nx\n$$\n|", backspaceRules, null],
+  ["$$\na|bc\nd\n$$", arrowDown!, "$$\nabc\nd|\n$$"],
+  ["$$\nabc\nd\n$|$", arrowUp!, "$$\nabc\nd|\n$$"],
+  ["$$\nabc\n$|$\nnext", arrowDown!, null],
+  ["$$ inline $|$\nnext", arrowDown!, null],
   ["```\na|\nb\n```", selectAllInBlock, "```\n«a\nb»\n```"],
   ["```\n«a\nb»\n```", selectAllInBlock, null],
   ["```|\na\n```", selectAllInBlock, null],
 ];
 
-describe("Enter, Backspace and select-all rules", () => {
+describe("Enter, Backspace, select-all and arrow rules", () => {
   it.each(cases)("%j", (doc, command, expected) => {
     const state = stateOf(doc);
     ensureSyntaxTree(state, state.doc.length);

@@ -11,6 +11,7 @@ import {
 } from "@codemirror/state";
 import type { KeyBinding } from "@codemirror/view";
 import type { SyntaxNode } from "@lezer/common";
+import { isMultiLine, mathSpansIn } from "./mathSpans";
 
 const QUOTES_ONLY = /^((?:\s*>)+)\s*$/;
 const QUOTED_EMPTY_ITEM =
@@ -169,7 +170,8 @@ export const backspaceRules: StateCommand = ({ state, dispatch }) => {
   }
   if (range.head === line.from && line.number > 2) {
     const closing = state.doc.line(line.number - 1);
-    if (closing.text.trim() === "$$" && opensMathAbove(state, closing.number)) {
+    const block = mathBlockAt(state, closing.to);
+    if (block && state.doc.lineAt(block.to).number === closing.number) {
       const target = state.doc.line(closing.number - 1);
       dispatch(
         state.update({ selection: { anchor: target.to }, userEvent: "select" }),
@@ -180,13 +182,14 @@ export const backspaceRules: StateCommand = ({ state, dispatch }) => {
   return false;
 };
 
-function opensMathAbove(state: EditorState, closing: number): boolean {
-  for (let n = closing - 1; n >= 1; n -= 1) {
-    const text = state.doc.line(n).text.trim();
-    if (text === "") return false;
-    if (text.startsWith("$$")) return n < closing - 1 || text.length > 2;
+/** The first and last line of the display formula over several lines that holds `pos`. */
+function mathBlockAt(state: EditorState, pos: number) {
+  for (const span of mathSpansIn(state, pos, pos)) {
+    if (!span.display || !isMultiLine(state.doc, span)) continue;
+    if (span.from <= pos && pos <= span.to)
+      return { from: span.from, to: span.to };
   }
-  return false;
+  return null;
 }
 
 /** The content lines of the fenced code block at `pos`, with its fence lines. */
@@ -227,11 +230,23 @@ export const selectAllInBlock: StateCommand = ({ state, dispatch }) => {
   return true;
 };
 
+/** The first and last line of the fenced code or formula block around `pos`. */
+function blockLinesAt(state: EditorState, pos: number) {
+  const fenced = fencedBlockAt(state, pos);
+  if (fenced) return fenced;
+  const math = mathBlockAt(state, pos);
+  if (!math) return null;
+  return {
+    first: state.doc.lineAt(math.from),
+    last: state.doc.lineAt(math.to),
+  };
+}
+
 function verticalInBlock(direction: -1 | 1): StateCommand {
   return ({ state, dispatch }) => {
     const range = state.selection.main;
     if (!range.empty) return false;
-    const block = fencedBlockAt(state, range.head);
+    const block = blockLinesAt(state, range.head);
     if (!block) return false;
     const line = state.doc.lineAt(range.head);
     const target = line.number + direction;

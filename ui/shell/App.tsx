@@ -6,6 +6,7 @@ import {
   listenWindow,
   windowReady,
 } from "./host/bridge";
+import { MathRibbon } from "../editor/MathRibbon";
 import { CloseConfirmation } from "./CloseConfirmation";
 import { openDroppedFiles } from "./documents/dropped";
 import type { TabRecord } from "./documents/tabRecord";
@@ -109,6 +110,7 @@ export function App() {
         <TitleBar />
         <Ribbon />
         <Workspace />
+        <MathRibbon />
         <CloseConfirmation />
         <MessageLayer />
         <SessionNotices />
