@@ -15,11 +15,18 @@ import {
   FoldChevronWidget,
   TaskBoxWidget,
 } from "./previewWidgets";
+import { codeBlockPointer } from "./codeBlockEvents";
+import {
+  changesCodeBlocks,
+  codeBlockState,
+  decorateFencedCode,
+} from "./codeBlocks";
 import { decorationPlugin } from "./decorationPlugin";
 import { FOOTNOTE_REF, FootnoteRefWidget, footnoteClicks } from "./footnotes";
 import { intrawordPairs, underscoreEscaped } from "./intrawordUnderline";
 import { mathRendererReady } from "./katexLoader";
 import { changesFolds, foldStartsAt, listFolding } from "./listFolding";
+import { mermaidDiagrams } from "./mermaidDiagrams";
 
 const hidden = Decoration.replace({});
 const dimmed = Decoration.mark({ class: "cm-md-mark" });
@@ -67,6 +74,8 @@ class Builder {
   constructor(
     readonly state: EditorState,
     readonly tree: Tree,
+    /** The part of the text being decorated. */
+    readonly visible: Span,
   ) {
     this.head = state.selection.main;
   }
@@ -321,6 +330,8 @@ function decorateNode(b: Builder, node: SyntaxNode): boolean {
   }
   switch (name) {
     case "FencedCode":
+      decorateFencedCode(b.state, node, b.out, b.visible);
+      return false;
     case "CodeBlock":
     case "HTMLBlock":
     case "Table":
@@ -479,7 +490,7 @@ export function buildPreview(
 ): DecorationSet {
   try {
     const tree = syntaxTree(state);
-    const b = new Builder(state, tree);
+    const b = new Builder(state, tree, { from, to });
     eachLine(b, from, to, (textLine) =>
       decorateIntrawordUnderlines(b, textLine),
     );
@@ -514,7 +525,9 @@ export function livePreview(): Extension {
       syntaxTree(update.startState) !== syntaxTree(update.state) ||
       update.transactions.some(
         (tr) =>
-          changesFolds(tr) || tr.effects.some((e) => e.is(mathRendererReady)),
+          changesFolds(tr) ||
+          changesCodeBlocks(tr) ||
+          tr.effects.some((e) => e.is(mathRendererReady)),
       ),
   );
   return [
@@ -524,5 +537,8 @@ export function livePreview(): Extension {
     ),
     listFolding(),
     footnoteClicks(),
+    codeBlockState(),
+    codeBlockPointer(),
+    mermaidDiagrams(),
   ];
 }
