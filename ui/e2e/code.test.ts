@@ -212,6 +212,15 @@ describe("code blocks, diagrams and code tabs", { timeout: 300_000 }, () => {
       (await page.locator(".qy-mermaid-error").textContent()) ?? "",
       /^Diagram error: \S/,
     );
+    // A theme switch draws the diagram again, in the dark theme.
+    const lightId = await diagrams.first().locator("svg").getAttribute("id");
+    await page.evaluate(() => {
+      document.documentElement.dataset.theme = "dark";
+    });
+    await page.waitForFunction((lightId) => {
+      const svg = document.querySelector(".qy-mermaid svg");
+      return svg !== null && svg.id !== lightId;
+    }, lightId);
     await diagrams.first().click();
     await page
       .locator(".cm-line", { hasText: "A[Start] --> B{Decision}" })

@@ -135,7 +135,7 @@ export function languageIconName(name: string): LanguageIconName {
 const urls = new Map<LanguageIconName, string>();
 
 /** Calls `use` with the image address of the icon of language `name`, once it is drawn. */
-function withLanguageIconUrl(name: string, use: (url: string) => void) {
+export function withLanguageIconUrl(name: string, use: (url: string) => void) {
   const key = languageIconName(name);
   const known = urls.get(key);
   if (known) return use(known);
