@@ -3,7 +3,8 @@ import type { EditorState } from "@codemirror/state";
 import type { Decoration } from "@codemirror/view";
 import { describe, expect, it } from "vitest";
 import { extendedBlocks, toggleExtended } from "./codeBlockState";
-import { codeBlockState } from "./codeBlocks";
+import { codeBlockState, fencedBlockAt } from "./codeBlocks";
+import { blockBody } from "./codeFences";
 import { buildPreview } from "./livePreview";
 import { markdownSupport } from "./markdownLanguage";
 import { stateOf } from "./testState";
@@ -103,5 +104,19 @@ describe("code block lines", () => {
     state = state.update({ effects: toggleExtended.of(2) }).state;
     state = state.update({ changes: { from: 1, to: state.doc.length } }).state;
     expect(state.field(extendedBlocks)).toEqual([]);
+  });
+});
+
+describe("the block of a copy button", () => {
+  it.each([
+    ["x|\n```js\na\n\tb\n```\n", 2, "a\n\tb"],
+    ["x|\n  ~~~\n  a\n  ~~~", 2, "  a"],
+    ["x|\n```\n```", 2, ""],
+    ["x|\n````\na\n```", 2, null],
+  ])("%j at %i copies %j", (text, start, body) => {
+    const state = stateOf(text, withBlocks);
+    ensureSyntaxTree(state, state.doc.length);
+    const block = fencedBlockAt(state, start);
+    expect(block && blockBody(state.doc, block)).toBe(body);
   });
 });

@@ -12,6 +12,7 @@ import type {
   Transaction,
 } from "@codemirror/state";
 import { Decoration, EditorView, WidgetType } from "@codemirror/view";
+import type { SyntaxNode } from "@lezer/common";
 import { iconSvg, type IconName } from "../controls/icons";
 import {
   codeScrollOffsets,
@@ -55,20 +56,20 @@ function blockStartOf(element: Element): number | null {
   return value === undefined ? null : Number(value);
 }
 
-/** The closed fenced block starting at `start`, from the syntax tree. */
+/** The closed fenced block whose first line starts at `start`, from the syntax tree. */
 export function fencedBlockAt(
   state: EditorState,
   start: number,
 ): FencedBlock | null {
+  // Inside the opening line, past any indentation before the fence.
+  const inside = state.doc.lineAt(start).to;
   for (
-    let node = syntaxTree(state).resolveInner(start, 1);
+    let node: SyntaxNode | null = syntaxTree(state).resolveInner(inside, -1);
     node;
-    node = node.parent!
-  ) {
+    node = node.parent
+  )
     if (node.name === "FencedCode")
       return closedBlockAt(state.doc, node.from, node.to);
-    if (!node.parent) break;
-  }
   return null;
 }
 
