@@ -117,7 +117,10 @@ describe("code blocks, diagrams and code tabs", { timeout: 300_000 }, () => {
     assert.equal(await third.textContent(), "c = 3");
     const box = await third.boundingBox();
     assert.ok(box);
-    await page.mouse.click(box.x + 12, box.y + box.height / 2);
+    await page.mouse.move(box.x + 12, box.y + box.height / 2);
+    await page.locator('.cm-code-number-hover[data-code-line="3"]').waitFor();
+    await page.mouse.down();
+    await page.mouse.up();
     await page.keyboard.type("X");
     assert.deepEqual((await lineTexts(page)).slice(2, 7), [
       "```python",
@@ -286,10 +289,32 @@ describe("code blocks, diagrams and code tabs", { timeout: 300_000 }, () => {
   const pythonLines = (count: number) =>
     Array.from({ length: count }, (_, i) => `value_${i} = ${i}`).join("\n");
 
-  it("opens a Python file as a code tab with a minimap past 20 lines", async () => {
+  it("offers fence languages with their icons while a fence is typed", async () => {
+    const { page } = await open("fence.md", "Text\n");
+    await page.keyboard.press("Control+End");
+    await page.keyboard.type("```py");
+    const list = page.locator(".cm-tooltip-autocomplete");
+    await list.locator("img.qy-lang-icon").first().waitFor();
+    const labels = await list.locator(".cm-completionLabel").allTextContents();
+    assert.ok(labels.includes("python"), labels.join(","));
+    assert.ok(labels.every((label) => label.startsWith("py")));
+    await page.context().close();
+  });
+
+  it("opens a Python file as a code tab with a minimap past 20 lines, and completes its words", async () => {
     const { page } = await open("short.py", pythonLines(20));
     await page.locator(".qy-code .cm-lineNumbers").waitFor();
     assert.equal(await page.locator(".qy-minimap").count(), 0);
+    await page.locator(".cm-line").last().click();
+    await page.keyboard.press("End");
+    await page.keyboard.type("\nifm");
+    const list = page.locator(".cm-tooltip-autocomplete");
+    await list.locator(".cm-completionLabel", { hasText: "ifmain" }).waitFor();
+    await page.keyboard.press("Escape");
+    await page.keyboard.type("\nvalue_1");
+    await list
+      .locator(".cm-completionLabel", { hasText: "value_19" })
+      .waitFor();
     await page.context().close();
 
     const long = await open("long.py", pythonLines(21));

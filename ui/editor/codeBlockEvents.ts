@@ -3,8 +3,13 @@
  * line, hovering a block shows its buttons, a sideways wheel scrolls an
  * extended block, and each scroll bar is as wide as its block's widest line.
  */
-import type { Extension } from "@codemirror/state";
-import { EditorView, ViewPlugin, type ViewUpdate } from "@codemirror/view";
+import { StateEffect, StateField, type Extension } from "@codemirror/state";
+import {
+  Decoration,
+  EditorView,
+  ViewPlugin,
+  type ViewUpdate,
+} from "@codemirror/view";
 import { codeScrollOffsets, setCodeScroll } from "./codeBlockState";
 import { NUMBER_ZONE_PX } from "./codeBlocks";
 
@@ -48,6 +53,34 @@ function widestLine(view: EditorView, block: string, bar: HTMLElement): number {
       text.getBoundingClientRect().width + SCROLL_SLACK_PX,
     );
   return widest;
+}
+
+const setNumberHover = StateEffect.define<number | null>();
+const numberHoverLine = Decoration.line({ class: "cm-code-number-hover" });
+
+/** The start of the code line whose number the pointer is over; an edit clears it. */
+const numberHover = StateField.define<number | null>({
+  create: () => null,
+  update(line, tr) {
+    for (const effect of tr.effects)
+      if (effect.is(setNumberHover)) return effect.value;
+    return tr.docChanged ? null : line;
+  },
+  provide: (field) => [
+    EditorView.decorations.from(field, (line) =>
+      line === null
+        ? Decoration.none
+        : Decoration.set(numberHoverLine.range(line)),
+    ),
+    EditorView.editorAttributes.from(field, (line): Record<string, string> =>
+      line === null ? {} : { class: "cm-code-number-pointer" },
+    ),
+  ],
+});
+
+function hoverNumber(view: EditorView, line: number | null) {
+  if (view.state.field(numberHover) !== line)
+    view.dispatch({ effects: setNumberHover.of(line) });
 }
 
 class CodeBlockPointer {
@@ -157,14 +190,14 @@ const pointer = ViewPlugin.fromClass(CodeBlockPointer, {
       const line = codeLineAt(event.target);
       const block = line?.dataset.codeBlock ?? null;
       if (block !== this.hovered) this.markHover(block);
-      this.view.dom.classList.toggle(
-        "cm-code-number-pointer",
-        line !== null && inNumberZone(line, event),
+      hoverNumber(
+        this.view,
+        line && inNumberZone(line, event) ? this.view.posAtDOM(line, 0) : null,
       );
     },
     mouseleave() {
       this.markHover(null);
-      this.view.dom.classList.remove("cm-code-number-pointer");
+      hoverNumber(this.view, null);
     },
     wheel(event) {
       return this.wheel(event);
@@ -173,5 +206,5 @@ const pointer = ViewPlugin.fromClass(CodeBlockPointer, {
 });
 
 export function codeBlockPointer(): Extension {
-  return pointer;
+  return [pointer, numberHover];
 }
