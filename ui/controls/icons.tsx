@@ -34,7 +34,37 @@ import {
   TextUnderline16Regular,
   TextWrap16Regular,
   ArrowLeft16Regular,
+  Apps16Regular,
+  Box16Regular,
+  Braces16Regular,
+  Bug16Regular,
   Checkmark16Regular,
+  CodeCs16Regular,
+  CodeFs16Regular,
+  CodeJs16Regular,
+  CodePy16Regular,
+  CodeRb16Regular,
+  CodeTs16Regular,
+  Copy16Regular,
+  Cube16Regular,
+  Database16Regular,
+  DataPie16Regular,
+  Diamond16Regular,
+  DocumentCode16Regular,
+  Globe16Regular,
+  Hexagon16Regular,
+  Markdown16Regular,
+  PaintBrush16Regular,
+  Phone16Regular,
+  Rocket16Regular,
+  Server16Regular,
+  Shapes16Regular,
+  Sparkle16Regular,
+  Star16Regular,
+  TextWrapOff16Regular,
+  Triangle16Regular,
+  WindowConsole20Regular,
+  Wrench16Regular,
   ChevronDown16Regular,
   ChevronLeft16Regular,
   ChevronRight16Regular,
@@ -52,6 +82,8 @@ import {
   Subtract16Regular,
   type FluentIcon,
 } from "@fluentui/react-icons";
+import { flushSync } from "react-dom";
+import { createRoot } from "react-dom/client";
 
 export const ICONS = {
   /** U+E72B */
@@ -143,6 +175,46 @@ export const ICONS = {
   foldAll: ArrowCollapseAll16Regular,
   /** U+E92E */
   unfoldAll: ArrowExpandAll16Regular,
+  /** U+E8C8 */
+  copy: Copy16Regular,
+  /** U+E73E, after a successful copy. */
+  tick: Checkmark16Regular,
+  /** A code block that wraps its lines. */
+  codeWrap: TextWrap16Regular,
+  /** A code block that scrolls its long lines. */
+  codeExtend: TextWrapOff16Regular,
+  /** U+E943 */
+  code: Code16Regular,
+  // The glyphs that language icons are drawn from (see languageIcons).
+  langJs: CodeJs16Regular,
+  langTs: CodeTs16Regular,
+  langPy: CodePy16Regular,
+  langCs: CodeCs16Regular,
+  langFs: CodeFs16Regular,
+  langRb: CodeRb16Regular,
+  langBraces: Braces16Regular,
+  langConsole: WindowConsole20Regular,
+  langData: Database16Regular,
+  langWeb: Globe16Regular,
+  langStyle: PaintBrush16Regular,
+  langDocument: DocumentCode16Regular,
+  langMarkdown: Markdown16Regular,
+  langMath: MathFormula16Regular,
+  langApps: Apps16Regular,
+  langBox: Box16Regular,
+  langBug: Bug16Regular,
+  langCube: Cube16Regular,
+  langChart: DataPie16Regular,
+  langDiamond: Diamond16Regular,
+  langHexagon: Hexagon16Regular,
+  langPhone: Phone16Regular,
+  langRocket: Rocket16Regular,
+  langServer: Server16Regular,
+  langShapes: Shapes16Regular,
+  langSparkle: Sparkle16Regular,
+  langStar: Star16Regular,
+  langTriangle: Triangle16Regular,
+  langWrench: Wrench16Regular,
 } as const satisfies Record<string, FluentIcon>;
 
 export type IconName = keyof typeof ICONS;
@@ -163,4 +235,70 @@ export function Icon({
       data-icon={name}
     />
   );
+}
+
+const templates = new Map<IconName, SVGSVGElement>();
+const waiting = new Map<IconName, ((template: SVGSVGElement) => void)[]>();
+
+/**
+ * Renders every icon asked for since the last turn, once each. It runs on
+ * its own turn because a synchronous render is not possible while React is
+ * committing, which is when editors build their widgets.
+ */
+function renderWaiting() {
+  const names = [...waiting.keys()];
+  const host = document.createElement("div");
+  const root = createRoot(host);
+  flushSync(() =>
+    root.render(
+      <>
+        {names.map((name) => (
+          <Icon key={name} name={name} />
+        ))}
+      </>,
+    ),
+  );
+  const rendered = [...host.querySelectorAll("svg")];
+  root.unmount();
+  names.forEach((name, index) => {
+    const template = rendered[index];
+    const uses = waiting.get(name) ?? [];
+    waiting.delete(name);
+    if (!template) return;
+    templates.set(name, template);
+    for (const use of uses) use(template);
+  });
+}
+
+/** Calls `use` with the rendered SVG of icon `name`: at once when it is known, else on the next turn. */
+export function withIconTemplate(
+  name: IconName,
+  use: (template: SVGSVGElement) => void,
+): void {
+  const template = templates.get(name);
+  if (template) return use(template);
+  const uses = waiting.get(name);
+  if (uses) return void uses.push(use);
+  if (waiting.size === 0) setTimeout(renderWaiting);
+  waiting.set(name, [use]);
+}
+
+/** An SVG element of icon `name`, for DOM built outside React (editor widgets). */
+export function iconSvg(name: IconName, size = 16): SVGSVGElement {
+  const svg = document.createElementNS("http://www.w3.org/2000/svg", "svg");
+  svg.setAttribute("width", String(size));
+  svg.setAttribute("height", String(size));
+  svg.setAttribute("aria-hidden", "true");
+  svg.dataset.icon = name;
+  withIconTemplate(name, (template) => {
+    svg.setAttribute(
+      "viewBox",
+      template.getAttribute("viewBox") ?? "0 0 16 16",
+    );
+    svg.setAttribute("fill", "currentColor");
+    svg.replaceChildren(
+      ...[...template.childNodes].map((child) => child.cloneNode(true)),
+    );
+  });
+  return svg;
 }

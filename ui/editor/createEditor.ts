@@ -16,7 +16,9 @@ import {
 } from "@codemirror/view";
 import type { Settings } from "../settings/defaults";
 import { autoPairs } from "./autoPairs";
+import { codeHighlighting } from "./codeHighlight";
 import { editorTheme, firstLineScroll } from "./editorTheme";
+import { fenceCompletion } from "./fenceCompletion";
 import { formattingKeys, type ImagePicker } from "./formattingKeys";
 import { horizontalRules, ruleKeys } from "./horizontalRules";
 import { lineEndings, textWithEndings } from "./lineEndings";
@@ -66,6 +68,8 @@ export function editorExtensions(
     EditorView.lineWrapping,
     markdownSupport(),
     options.markdown ? [mathSpanIndex, mathRibbonTracker()] : [],
+    codeHighlighting(),
+    options.markdown ? fenceCompletion() : [],
     raw
       ? EditorView.editorAttributes.of({ class: "qy-raw" })
       : switchablePreview([horizontalRules(), livePreview()]),

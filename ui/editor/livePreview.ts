@@ -15,6 +15,12 @@ import {
   FoldChevronWidget,
   TaskBoxWidget,
 } from "./previewWidgets";
+import { codeBlockPointer } from "./codeBlockEvents";
+import {
+  changesCodeBlocks,
+  codeBlockState,
+  decorateFencedCode,
+} from "./codeBlocks";
 import { decorationPlugin } from "./decorationPlugin";
 import { FOOTNOTE_REF, FootnoteRefWidget, footnoteClicks } from "./footnotes";
 import { intrawordPairs, underscoreEscaped } from "./intrawordUnderline";
@@ -22,6 +28,7 @@ import { mathRendererReady } from "./katexLoader";
 import { decorateMath, mathPreview } from "./mathPreview";
 import type { MathSpan } from "./mathSpans";
 import { changesFolds, foldStartsAt, listFolding } from "./listFolding";
+import { mermaidDiagrams } from "./mermaidDiagrams";
 
 const hidden = Decoration.replace({});
 const dimmed = Decoration.mark({ class: "cm-md-mark" });
@@ -71,6 +78,8 @@ class Builder {
   constructor(
     readonly state: EditorState,
     readonly tree: Tree,
+    /** The part of the text being decorated. */
+    readonly visible: Span,
   ) {
     this.head = state.selection.main;
   }
@@ -347,6 +356,8 @@ function decorateNode(b: Builder, node: SyntaxNode): boolean {
   }
   switch (name) {
     case "FencedCode":
+      decorateFencedCode(b.state, node, b.out, b.visible);
+      return false;
     case "CodeBlock":
     case "HTMLBlock":
     case "Table":
@@ -517,7 +528,7 @@ export function buildPreview(
 ): DecorationSet {
   try {
     const tree = syntaxTree(state);
-    const b = new Builder(state, tree);
+    const b = new Builder(state, tree, { from, to });
     b.math = decorateMath(state, from, to, b.out);
     eachLine(b, from, to, (textLine) =>
       decorateIntrawordUnderlines(b, textLine),
@@ -558,7 +569,9 @@ export function livePreview(): Extension {
       syntaxTree(update.startState) !== syntaxTree(update.state) ||
       update.transactions.some(
         (tr) =>
-          changesFolds(tr) || tr.effects.some((e) => e.is(mathRendererReady)),
+          changesFolds(tr) ||
+          changesCodeBlocks(tr) ||
+          tr.effects.some((e) => e.is(mathRendererReady)),
       ),
   );
   return [
@@ -569,5 +582,8 @@ export function livePreview(): Extension {
     listFolding(),
     footnoteClicks(),
     mathPreview(),
+    codeBlockState(),
+    codeBlockPointer(),
+    mermaidDiagrams(),
   ];
 }

@@ -17,5 +17,7 @@ export function markdownSupport(): Extension {
     codeLanguages: languages,
     extensions: [Subscript, Superscript, Emoji, { remove: ["SetextHeading"] }],
     addKeymap: false,
+    // The only completion in notes is the fence language list.
+    completeHTMLTags: false,
   });
 }

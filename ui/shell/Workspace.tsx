@@ -1,5 +1,5 @@
-/** The document area: the editor of each shown Markdown or text tab. */
-import { useMemo, useRef } from "react";
+/** The document area: the editor of each shown Markdown, text or code tab. */
+import { lazy, Suspense, useMemo, useRef } from "react";
 import { EditorBoundary } from "../editor/EditorBoundary";
 import { EditorHost } from "../editor/EditorHost";
 import { GoToLineDialog } from "../editor/GoToLineDialog";
@@ -7,6 +7,14 @@ import { useEditorSwipe } from "./editorSwipe";
 import { openImageFileDialog, openUrl } from "./host/bridge";
 import { useDocumentStore } from "./store";
 import "../styles/editor.css";
+import "../styles/code.css";
+
+// Code tabs load their editor on first use: start-up does not pay for it.
+const CodeEditorHost = lazy(() =>
+  import("../editor/CodeEditorHost").then((module) => ({
+    default: module.CodeEditorHost,
+  })),
+);
 
 const openers = {
   openDocument: (path: string) => {
@@ -36,6 +44,18 @@ export function Workspace() {
       <div ref={surface} className="qy-preview-surface">
         {shownIds.map((id) => {
           const tab = tabs.find((candidate) => candidate.id === id);
+          if (tab?.format === "code")
+            return (
+              <Suspense key={id} fallback={<div className="qy-pane-empty" />}>
+                <CodeEditorHost
+                  tab={tab}
+                  active={id === activeId}
+                  epoch={epoch}
+                  settings={settings}
+                  updateContent={updateContent}
+                />
+              </Suspense>
+            );
           if (!tab || (tab.format !== "md" && tab.format !== "txt"))
             return <div key={id} className="qy-pane-empty" />;
           return (
