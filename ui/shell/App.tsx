@@ -20,7 +20,10 @@ import { TitleBar } from "./TitleBar";
 import { ToastLayer } from "../controls/toast";
 import { useWebviewZoomPin } from "./webviewZoomPin";
 import { Workspace } from "./Workspace";
+import { useAppearance } from "../settings/useAppearance";
+import { SettingsWindow } from "../settings/window/SettingsWindow";
 import "../styles/app.css";
+import "../styles/themes.css";
 
 function logFailure(message: string) {
   return (reason: unknown) => console.error(message, reason);
@@ -102,6 +105,8 @@ function isTabRecord(value: unknown): value is TabRecord {
 
 export function App() {
   const ready = useDocumentStore((state) => state.ready);
+  const settingsOpen = useDocumentStore((state) => state.ui.settingsOpen);
+  useAppearance();
   useWebviewZoomPin();
   useSession(ready);
   useAutosaveTimer();
@@ -151,8 +156,13 @@ export function App() {
   return (
     <div className="qy-app">
       <TitleBar />
-      <Ribbon />
-      <Workspace />
+      <div className="qy-window-body">
+        <div className="qy-doc-area" inert={settingsOpen}>
+          <Ribbon />
+          <Workspace />
+        </div>
+        <SettingsWindow />
+      </div>
       <CloseConfirmation />
       <ErrorDialog />
       <SessionNotices />

@@ -1,8 +1,10 @@
 /**
- * The bar below the title bar. Its right-hand actions open pages that do not
- * exist yet, so they are shown but disabled rather than doing nothing.
+ * The bar below the title bar. The gear opens the settings; What's new opens
+ * a page that does not exist yet, so it is shown but disabled rather than
+ * doing nothing.
  */
 import { Icon } from "../controls/icons";
+import { openSettings } from "../settings/window/openSettings";
 import "../styles/titlebar.css";
 
 export function Ribbon() {
@@ -23,7 +25,7 @@ export function Ribbon() {
           className="qy-ribbon-btn"
           title="Settings (Ctrl+,)"
           aria-label="Settings"
-          disabled
+          onClick={() => openSettings()}
         >
           <Icon name="settings" />
         </button>
