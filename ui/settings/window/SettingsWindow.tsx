@@ -140,24 +140,24 @@ function useDelayedClicks() {
   }, []);
 }
 
-/** Remembers the focus on opening, focuses Back, and gives the focus back on closing. */
-function useFocusHandOver(open: boolean) {
+/**
+ * Marks the root while open (and once visited), remembers the focus on
+ * opening and focuses Back, and gives the focus back once the document area
+ * is shown again.
+ */
+function useOpening(open: boolean) {
   const previous = useRef<HTMLElement | null>(null);
-  useEffect(() => {
-    if (!open) return;
-    previous.current = document.activeElement as HTMLElement | null;
-    document.querySelector<HTMLElement>(".qy-settings-back")?.focus();
-    return () => {
-      if (previous.current?.isConnected) previous.current.focus();
-    };
-  }, [open]);
-}
-
-function useRootClasses(open: boolean) {
   useEffect(() => {
     const root = document.documentElement.classList;
     root.toggle("settings-open", open);
-    if (open) root.add("settings-visited");
+    if (open) {
+      root.add("settings-visited");
+      previous.current = document.activeElement as HTMLElement | null;
+      document.querySelector<HTMLElement>(".qy-settings-back")?.focus();
+    } else if (previous.current) {
+      if (previous.current.isConnected) previous.current.focus();
+      previous.current = null;
+    }
   }, [open]);
 }
 
@@ -171,8 +171,7 @@ export function SettingsWindow() {
   const configs = useExportConfigs();
   const onClickCapture = useDelayedClicks();
   const { rail, pill } = usePill(section, open && visited);
-  useRootClasses(open);
-  useFocusHandOver(open);
+  useOpening(open);
 
   useEffect(() => {
     if (open) setVisited(true);
