@@ -16,9 +16,12 @@ function ContentWidth() {
   const [stored, store] = useSetting("contentWidth");
   const [live, setLive] = useState<number | null>(null);
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const frame = useRef<number | null>(null);
+  const latest = useRef(stored);
   useEffect(
     () => () => {
       if (timer.current) clearTimeout(timer.current);
+      if (frame.current !== null) cancelAnimationFrame(frame.current);
     },
     [],
   );
@@ -39,10 +42,16 @@ function ContentWidth() {
       peek
       onChange={(value) => {
         setLive(value);
-        for (const editor of document.querySelectorAll<HTMLElement>(
-          ".qy-editor-scroll",
-        ))
-          editor.style.setProperty("--qy-content-w", `${value}px`);
+        // At most one relayout of the editors per frame, however many moves it saw.
+        if (frame.current === null)
+          frame.current = requestAnimationFrame(() => {
+            frame.current = null;
+            for (const editor of document.querySelectorAll<HTMLElement>(
+              ".qy-editor-scroll",
+            ))
+              editor.style.setProperty("--qy-content-w", `${latest.current}px`);
+          });
+        latest.current = value;
         if (timer.current) clearTimeout(timer.current);
         timer.current = setTimeout(() => commit(value), CONTENT_WIDTH_STORE_MS);
       }}

@@ -395,8 +395,11 @@ export function Slider({
   const [dragging, setDragging] = useState(false);
   const shown = useRef(value);
   shown.current = value;
+  // Measured once per press: reading the layout on every move would force a
+  // fresh layout of whatever the last move changed (content width: every editor).
+  const track = useRef<DOMRect | null>(null);
   const fromPointer = (element: HTMLElement, x: number) => {
-    const box = element.getBoundingClientRect();
+    const box = track.current ?? element.getBoundingClientRect();
     const fraction = box.width > 0 ? (x - box.left) / box.width : 0;
     const raw = min + Math.min(1, Math.max(0, fraction)) * (max - min);
     return roundTo(
@@ -413,6 +416,7 @@ export function Slider({
     if (disabled || event.button !== 0) return;
     event.currentTarget.setPointerCapture?.(event.pointerId);
     event.currentTarget.focus();
+    track.current = event.currentTarget.getBoundingClientRect();
     setDragging(true);
     if (peek) setPeek(true);
     move(fromPointer(event.currentTarget, event.clientX));
@@ -422,6 +426,7 @@ export function Slider({
   };
   const release = () => {
     if (!dragging) return;
+    track.current = null;
     setDragging(false);
     if (peek) setPeek(false);
     onCommit?.(shown.current);
