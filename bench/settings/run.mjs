@@ -3,6 +3,7 @@
 // the real host, the settings window open over them. Three actions:
 //   (a) a 5 s drag on the "Content width" slider (moves every editor live),
 //   (b) a 5 s drag on the texture "Strength" slider (stores on every step),
+//       and on "Caret smoothing strength" (stores on every step, no peek),
 //   (c) typing 20 keys into "Default indentation" (a setting that rebuilds editors),
 // each against a reference of the same pointer drag or typing over an empty
 // spot of the same page. Reports, as the median and range of interleaved
@@ -128,7 +129,7 @@ async function main() {
     await page.waitForTimeout(2000);
     await page.locator('.qy-ribbon [aria-label="Settings"]').click();
 
-    const results = { width: [], strength: [], indent: [], widthRef: [], strengthRef: [], indentRef: [] };
+    const results = { width: [], caret: [], strength: [], indent: [], widthRef: [], strengthRef: [], indentRef: [] };
     await page.evaluate(() => window.quilloryStore.getState().setSettings({ bgTexture: "paper" }));
     for (let run = 0; run < RUNS; run++) {
       await openSection(page, "Editor", "Text layout");
@@ -138,6 +139,8 @@ async function main() {
       results.widthRef.push(
         await measure(page, sessionWrites, () => drag(page, { ...widthBox, y: widthBox.y - 40 }, false)),
       );
+      const caret = page.getByRole("slider", { name: "Caret smoothing strength" });
+      results.caret.push(await measure(page, sessionWrites, async () => drag(page, await caret.boundingBox(), true)));
       const indent = page.getByRole("spinbutton", { name: "Default indentation" });
       // From 4 each run, so the typing ends on another value (6) and rebuilds once.
       await page.evaluate(() => window.quilloryStore.getState().setSettings({ indentation: 4 }));
@@ -165,6 +168,7 @@ async function main() {
       console.log(label.padEnd(34) + ["dropped", "writes", "rebuilds", "changes"].map((key) => stat(runs, key)).join(""));
     row("content width drag, 5 s", results.width);
     row("  reference: pointer moves only", results.widthRef);
+    row("caret smoothing drag (no peek), 5 s", results.caret);
     row("texture strength drag, 5 s", results.strength);
     row("  reference: pointer moves only", results.strengthRef);
     row("indentation, 20 keys", results.indent);
