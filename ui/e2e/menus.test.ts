@@ -160,7 +160,7 @@ describe("menus", { timeout: 300_000 }, () => {
       "Export As",
       "!Print…|Alt+Shift+P",
       "-",
-      "!Settings|Ctrl+,",
+      "Settings|Ctrl+,",
       "Close|Ctrl+W",
     ]);
     assert.equal((await page.locator(".qy-menu svg").count()) >= 2, true);
@@ -191,7 +191,7 @@ describe("menus", { timeout: 300_000 }, () => {
       "Save|Ctrl+S",
       "Save As…|Ctrl+Shift+S",
       "-",
-      "!Settings|Ctrl+,",
+      "Settings|Ctrl+,",
       "Close|Ctrl+W",
     ]);
     // Moving over another title while a menu is open switches to it.

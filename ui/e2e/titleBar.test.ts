@@ -87,7 +87,7 @@ describe("title bar", { timeout: 180_000 }, () => {
         ["Close", 46, 40],
       ],
       icons: 3,
-      gear: true,
+      gear: false,
     });
     await page.close();
   });

@@ -12,7 +12,7 @@ import {
   queueText,
 } from "../shell/documents/pendingTexts";
 import type { TabRecord } from "../shell/documents/tabRecord";
-import { systemReducesMotion } from "../controls/motion";
+import { motionReduced } from "../controls/motion";
 import { releaseActiveEditor, setActiveEditor } from "./activeEditor";
 import {
   createCodeEditorState,
@@ -112,7 +112,7 @@ export function CodeEditorHost(props: CodeEditorHostProps) {
 
   const style = editorStyleVariables(
     settings,
-    systemReducesMotion(),
+    motionReduced(),
   ) as CSSProperties;
   return (
     <div

@@ -9,7 +9,7 @@ import {
   queueText,
 } from "../shell/documents/pendingTexts";
 import type { TabRecord } from "../shell/documents/tabRecord";
-import { systemReducesMotion } from "../controls/motion";
+import { motionReduced } from "../controls/motion";
 import { releaseActiveEditor, setActiveEditor } from "./activeEditor";
 import { createEditorState, type EditorOptions } from "./createEditor";
 import { dropClosedEditors, keepEditor, takeEditor } from "./editorCache";
@@ -154,7 +154,7 @@ export function EditorHost(props: EditorHostProps) {
 
   const style = editorStyleVariables(
     settings,
-    systemReducesMotion(),
+    motionReduced(),
   ) as CSSProperties;
   return (
     <div

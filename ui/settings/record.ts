@@ -68,6 +68,19 @@ export function changesEditors(patch: SettingsPatch): boolean {
 }
 
 /**
+ * True when the record changed a value the editors are built with. A change
+ * that stores the same value again (a repeated or clamped entry) rebuilds nothing.
+ */
+export function editorOptionsChanged(
+  before: Settings,
+  after: Settings,
+): boolean {
+  const a = before as unknown as Record<string, unknown>;
+  const b = after as unknown as Record<string, unknown>;
+  return EDITOR_KEYS.some((key) => a[key] !== b[key]);
+}
+
+/**
  * The record at start: the defaults overlaid with a saved record. Every
  * known key is held to its rule, as `setSettings` does: a value of the
  * wrong kind takes the default (an optional key is dropped) and is reported

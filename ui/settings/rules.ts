@@ -15,11 +15,14 @@ type Rule =
   | { readonly kind: "choice"; readonly values: readonly string[] }
   | { readonly kind: "boolean" }
   | { readonly kind: "text" }
+  | { readonly kind: "hex" }
   | { readonly kind: "texts"; readonly length?: number; readonly max?: number }
   | { readonly kind: "records" };
 
 const BOOLEAN: Rule = { kind: "boolean" };
 const TEXT: Rule = { kind: "text" };
+/** "#" and six hexadecimal digits. */
+const HEX: Rule = { kind: "hex" };
 const PERCENT_5: Rule = { kind: "number", min: 5, max: 100, step: 5 };
 const TINT_STRENGTH: Rule = { kind: "number", min: 5, max: 60, step: 1 };
 const ORIENTATIONS: Rule = {
@@ -62,8 +65,8 @@ export const SETTING_RULES: { readonly [K in keyof Settings]-?: Rule } = {
   bgTextureStrengthDark: PERCENT_5,
   bgTintOn: BOOLEAN,
   bgTintOnDark: BOOLEAN,
-  bgTint: TEXT,
-  bgTintDark: TEXT,
+  bgTint: HEX,
+  bgTintDark: HEX,
   bgTintStrength: TINT_STRENGTH,
   bgTintStrengthDark: TINT_STRENGTH,
   lineHeight: { kind: "number", min: 1, max: 3, step: 0.1 },
@@ -142,6 +145,10 @@ export function conform(rule: Rule, value: unknown): unknown {
       return typeof value === "boolean" ? value : undefined;
     case "text":
       return typeof value === "string" ? value : undefined;
+    case "hex":
+      return typeof value === "string" && /^#[0-9a-fA-F]{6}$/.test(value)
+        ? value
+        : undefined;
     case "texts":
       if (
         !Array.isArray(value) ||

@@ -26,7 +26,10 @@ import { shortcutPageCommands } from "./menus/commands";
 import { currentMenuContext } from "./menus/menuContext";
 import { useShortcutMatching } from "./menus/shortcutMatching";
 import { useEditorContextMenu } from "./menus/EditorContextMenu";
+import { useAppearance } from "../settings/useAppearance";
+import { SettingsWindow } from "../settings/window/SettingsWindow";
 import "../styles/app.css";
+import "../styles/themes.css";
 
 function logFailure(message: string) {
   return (reason: unknown) => console.error(message, reason);
@@ -63,6 +66,8 @@ function pageCommands() {
 
 export function App() {
   const ready = useDocumentStore((state) => state.ready);
+  const settingsOpen = useDocumentStore((state) => state.ui.settingsOpen);
+  useAppearance();
   useWebviewZoomPin();
   useSession(ready);
   useAutosaveTimer();
@@ -108,9 +113,14 @@ export function App() {
     <ShortcutCommandsContext.Provider value={pageCommands}>
       <div className="qy-app">
         <TitleBar />
-        <Ribbon />
-        <Workspace />
-        <MathRibbon />
+        <div className="qy-window-body">
+          <div className="qy-doc-area" inert={settingsOpen}>
+            <Ribbon />
+            <Workspace />
+            <MathRibbon />
+          </div>
+          <SettingsWindow />
+        </div>
         <CloseConfirmation />
         <MessageLayer />
         <SessionNotices />

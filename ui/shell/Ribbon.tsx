@@ -1,9 +1,11 @@
 /**
  * The bar below the title bar: the menus bar on the left and the ribbon
- * actions on the right, then the editing ribbon. "What's new" and the gear
- * open pages this build does not have yet, so they are shown disabled.
+ * actions on the right, then the editing ribbon. The gear opens the settings;
+ * "What's new" opens a page this build does not have yet, so it is shown
+ * disabled rather than doing nothing.
  */
 import { Icon } from "../controls/icons";
+import { openSettings } from "../settings/window/openSettings";
 import { MenuBar } from "./menus/MenuBar";
 import { EditingRibbon } from "./ribbon/EditingRibbon";
 import { useDocumentStore } from "./store";
@@ -47,7 +49,7 @@ export function Ribbon() {
             className="qy-ribbon-btn"
             title="Settings (Ctrl+,)"
             aria-label="Settings"
-            disabled
+            onClick={() => openSettings()}
           >
             <Icon name="settings" />
           </button>

@@ -15,6 +15,8 @@ import {
   toggleMaximizeWindow,
 } from "./host/bridge";
 import { TabStrip } from "./TabStrip";
+import { useDocumentStore } from "./store";
+import { closeSettings } from "../settings/window/openSettings";
 import "../styles/titlebar.css";
 
 function logFailure(message: string) {
@@ -122,7 +124,23 @@ function WindowButtons() {
   );
 }
 
+/** Stands in for the tab strip while the settings are open. */
+function SettingsBack() {
+  return (
+    <button
+      type="button"
+      className="qy-settings-back"
+      title="Back (Alt+Left)"
+      aria-label="Back"
+      onClick={closeSettings}
+    >
+      <Icon name="back" />
+    </button>
+  );
+}
+
 export function TitleBar() {
+  const settingsOpen = useDocumentStore((state) => state.ui.settingsOpen);
   return (
     <header
       className="qy-titlebar"
@@ -136,7 +154,7 @@ export function TitleBar() {
         alt="Quillory"
         draggable={false}
       />
-      <TabStrip />
+      {settingsOpen ? <SettingsBack /> : <TabStrip />}
       <div className="qy-title-spacer" data-window-drag="" />
       <WindowButtons />
     </header>

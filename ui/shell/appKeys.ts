@@ -54,6 +54,7 @@ export const APP_KEYS: readonly KeyRow[] = [
   { keys: ["Ctrl+Shift+S"], run: act.saveActiveAs },
   { keys: ["Ctrl+S"], run: act.saveActive },
   { keys: ["Ctrl+W"], run: act.closeActive },
+  { keys: ["Ctrl+,"], run: act.openSettingsPage },
   {
     // Taken in code tabs too, where it does nothing: code has no source mode.
     keys: ["Ctrl+Shift+/"],

@@ -456,6 +456,9 @@ describe("document changes", () => {
     store().setSettings({ fontSize: 20 });
     expect(epoch()).toBe(0);
     store().setSettings({ indentation: 2 });
+    // The same value again, and a value clamped to it, rebuild nothing.
+    store().setSettings({ indentation: 2 });
+    store().setSettings({ indentation: 2.2 });
     store().toggleSourceMode();
     expect(epoch()).toBe(2);
     expect(store().settings).toMatchObject({ fontSize: 20, indentation: 2 });

@@ -14,6 +14,7 @@ import {
 } from "../settings/localPrefs";
 import {
   changesEditors,
+  editorOptionsChanged,
   mergeSettings,
   type SettingsPatch,
 } from "../settings/record";
@@ -448,9 +449,12 @@ export const useDocumentStore = create<DocumentStore>()(
 
       setSettings(partial) {
         const { settings, editorEpoch } = get();
+        const next = mergeSettings(settings, partial);
+        const rebuild =
+          changesEditors(partial) && editorOptionsChanged(settings, next);
         set({
-          settings: mergeSettings(settings, partial),
-          editorEpoch: changesEditors(partial) ? editorEpoch + 1 : editorEpoch,
+          settings: next,
+          editorEpoch: rebuild ? editorEpoch + 1 : editorEpoch,
         });
       },
 

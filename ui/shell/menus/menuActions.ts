@@ -12,6 +12,7 @@ import {
 import { GOTO_LINE_EVENT } from "../../editor/GoToLineDialog";
 import { insertLink, type ChartKind } from "../../editor/insertCommands";
 import { showError } from "../../controls/messages";
+import { openSettings } from "../../settings/window/openSettings";
 import { openImageFileDialog, openNewWindow } from "../host/bridge";
 import type { UiFlags } from "../store";
 import { useDocumentStore } from "../store";
@@ -178,4 +179,12 @@ export function cycleTab(step: 1 | -1): void {
   const at = tabs.findIndex((tab) => tab.id === id);
   const next = tabs[(at + step + tabs.length) % tabs.length];
   if (next) setActive(next.id);
+}
+
+export function openSettingsPage(): void {
+  openSettings();
+}
+
+export function openAbout(): void {
+  openSettings("About");
 }

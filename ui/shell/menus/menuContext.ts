@@ -2,7 +2,7 @@
 import { useShallow } from "zustand/react/shallow";
 import { activeEditor } from "../../editor/activeEditor";
 import { isPlainParagraphLine } from "../../editor/formatState";
-import { LOCAL_KEYS, readLocalFlag } from "../../settings/localPrefs";
+import { codeWrapOn } from "../../editor/codeWrap";
 import { useDocumentStore, type DocumentStore } from "../store";
 import { hasSelection } from "./menuActions";
 import type { MenuContext } from "./menuTrees";
@@ -29,7 +29,7 @@ function editorFields(
   return {
     hasSel: view !== null && hasSelection(),
     bodyLine: view !== null && isPlainParagraphLine(view.state),
-    codeWrap: readLocalFlag(LOCAL_KEYS.codeWrap),
+    codeWrap: codeWrapOn(),
   };
 }
 

@@ -10,6 +10,7 @@ import { extensionOf, languageOfName } from "../documents/fileNames";
 import { baseName } from "../host/paths";
 import type { UiFlags } from "../store";
 import { FileKindIcon, type IconKind } from "../TabIcon";
+import * as code from "../../editor/codeCommands";
 import * as act from "./menuActions";
 
 export type MenuKind = "text" | "code" | "canvas" | "pdfbuild";
@@ -123,7 +124,7 @@ function fileMenu(ctx: MenuContext, kind: MenuKind): MenuItem[] {
         ]
       : []),
     SEP,
-    unavailable("Settings", "Ctrl+,"),
+    { label: "Settings", shortcut: "Ctrl+,", action: act.openSettingsPage },
     {
       label: "Close",
       shortcut: "Ctrl+W",
@@ -153,7 +154,6 @@ function editMenu(ctx: MenuContext, kind: MenuKind): MenuItem[] {
     ];
   if (kind === "pdfbuild")
     return [unavailable("Undo", "Ctrl+Z"), unavailable("Redo", "Ctrl+Y")];
-  // Code tabs have no editor in this build yet: their edit commands wait for it.
   const text = kind === "text";
   const editor = (
     label: string,
@@ -162,7 +162,6 @@ function editMenu(ctx: MenuContext, kind: MenuKind): MenuItem[] {
     off: boolean,
   ): MenuItem => {
     const key = shortcut || undefined;
-    if (!text) return unavailable(label, key);
     return { label, ...(key && { shortcut: key }), action: run, disabled: off };
   };
   return [
@@ -353,24 +352,36 @@ function codeMenu(ctx: MenuContext): MenuItem[] {
       })),
     },
     SEP,
-    unavailable("Toggle Line Comment", "Ctrl+/"),
-    unavailable("Indent", "Tab"),
-    unavailable("Outdent", "Shift+Tab"),
+    {
+      label: "Toggle Line Comment",
+      shortcut: "Ctrl+/",
+      action: code.toggleComment,
+    },
+    { label: "Indent", shortcut: "Tab", action: code.indent },
+    { label: "Outdent", shortcut: "Shift+Tab", action: code.outdent },
     SEP,
     unavailable("Find…", "Ctrl+F"),
     unavailable("Replace…", "Ctrl+H"),
-    unavailable("Go to Line…", "Ctrl+G"),
+    { label: "Go to Line…", shortcut: "Ctrl+G", action: code.gotoLine },
     SEP,
-    { ...unavailable("Word Wrap", "Alt+Z"), checked: ctx.codeWrap },
-    unavailable("Trim Trailing Whitespace"),
+    {
+      label: "Word Wrap",
+      shortcut: "Alt+Z",
+      action: code.toggleWrap,
+      checked: ctx.codeWrap,
+    },
+    { label: "Trim Trailing Whitespace", action: code.trimWhitespace },
     SEP,
-    unavailable("Fold All", "Ctrl+Alt+["),
-    unavailable("Unfold All", "Ctrl+Alt+]"),
+    { label: "Fold All", shortcut: "Ctrl+Alt+[", action: code.foldAll },
+    { label: "Unfold All", shortcut: "Ctrl+Alt+]", action: code.unfoldAll },
   ];
 }
 
 function helpMenu(): MenuItem[] {
-  return [unavailable("What's New"), unavailable("About Quillory")];
+  return [
+    unavailable("What's New"),
+    { label: "About Quillory", action: act.openAbout },
+  ];
 }
 
 /** The items of one menu, with the default keys; separators not yet cleaned. */

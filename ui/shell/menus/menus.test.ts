@@ -108,7 +108,7 @@ describe("menu trees", () => {
     "  !No recent files",
     "-",
   ];
-  const FILE_END = ["-", "!Settings|Ctrl+,", "Close|Ctrl+W"];
+  const FILE_END = ["-", "Settings|Ctrl+,", "Close|Ctrl+W"];
 
   it.each<[string, MenuTitle, Partial<MenuContext>, string[]]>([
     [
@@ -149,7 +149,7 @@ describe("menu trees", () => {
         "-",
         ...EXPORT,
         "-",
-        "!Settings|Ctrl+,",
+        "Settings|Ctrl+,",
         "!Close|Ctrl+W",
       ],
     ],
@@ -229,7 +229,7 @@ describe("menu trees", () => {
         "Clear Format|Ctrl+\\",
       ],
     ],
-    ["Help", "Help", {}, ["!What's New", "!About Quillory"]],
+    ["Help", "Help", {}, ["!What's New", "About Quillory"]],
   ])("%s", (_name, title, ctx, expected) => {
     expect(menu(title, ctx)).toEqual(expected);
   });
@@ -261,7 +261,7 @@ describe("menu trees", () => {
     const rowsOf = menu("Code", { format: "code", lang: "python" });
     expect(rowsOf).toContain("  [x] Python");
     expect(rowsOf).toContain("  [ ] Java");
-    expect(rowsOf).toContain("!Fold All|Ctrl+Alt+[");
+    expect(rowsOf).toContain("Fold All|Ctrl+Alt+[");
   });
 
   it("Open Recent: ten files, a separator and Clear Recent Files; labels are file names", () => {

@@ -3,10 +3,12 @@
  * tabs, the code ribbon for code tabs. Canvases and the PDF builder bring
  * their own toolbars.
  */
-import { useMemo, useRef, useState } from "react";
+import { useMemo, useRef, useState, useSyncExternalStore } from "react";
 import { useShallow } from "zustand/react/shallow";
 import { Icon } from "../../controls/icons";
 import { Menu, type MenuItem } from "../../controls/Menu";
+import * as code from "../../editor/codeCommands";
+import { codeWrapOn, subscribeCodeWrap } from "../../editor/codeWrap";
 import { CODE_LANGUAGES, findCodeLanguage } from "../../editor/codeLanguages";
 import { useDocumentStore } from "../store";
 import { FileKindIcon } from "../TabIcon";
@@ -172,35 +174,54 @@ function CodeRibbon({
   lang: string | undefined;
 }) {
   const language = findCodeLanguage(lang ?? "");
-  // The code editor's own commands are not in this build: their tools wait for it.
+  const wrapOn = useSyncExternalStore(subscribeCodeWrap, codeWrapOn);
   const tools = useMemo<Tool[]>(() => {
-    const waiting = (
+    const tool = (
       id: string,
       tooltip: string,
       icon: Tool["icon"],
       group: number,
+      action: () => void,
+      disabled = false,
     ): Tool => ({
       id,
       tooltip,
       label: tooltip.replace(/ \(.*\)$/, ""),
       icon,
       group,
-      disabled: true,
-      action: () => console.error(`${tooltip} is not available in this build`),
+      disabled,
+      action,
     });
+    const waiting = () =>
+      console.error("Find and replace is not available in this build");
     return [
-      waiting("comment", "Toggle line comment (Ctrl+/)", "comment", 0),
-      waiting("indent", "Indent (Tab)", "indent", 0),
-      waiting("outdent", "Outdent (Shift+Tab)", "outdent", 0),
-      waiting("find", "Find (Ctrl+F)", "find", 1),
-      waiting("replace", "Replace (Ctrl+H)", "replace", 1),
-      waiting("line", "Go to line (Ctrl+G)", "goToLine", 1),
-      waiting("wrap", "Word wrap (Alt+Z)", "wordWrap", 2),
-      waiting("trim", "Trim trailing whitespace", "trimWhitespace", 2),
-      waiting("fold", "Fold all (Ctrl+Alt+[)", "foldAll", 3),
-      waiting("unfold", "Unfold all (Ctrl+Alt+])", "unfoldAll", 3),
+      tool(
+        "comment",
+        "Toggle line comment (Ctrl+/)",
+        "comment",
+        0,
+        code.toggleComment,
+      ),
+      tool("indent", "Indent (Tab)", "indent", 0, code.indent),
+      tool("outdent", "Outdent (Shift+Tab)", "outdent", 0, code.outdent),
+      tool("find", "Find (Ctrl+F)", "find", 1, waiting, true),
+      tool("replace", "Replace (Ctrl+H)", "replace", 1, waiting, true),
+      tool("line", "Go to line (Ctrl+G)", "goToLine", 1, code.gotoLine),
+      {
+        ...tool("wrap", "Word wrap (Alt+Z)", "wordWrap", 2, code.toggleWrap),
+        pressed: wrapOn,
+      },
+      tool(
+        "trim",
+        "Trim trailing whitespace",
+        "trimWhitespace",
+        2,
+        code.trimWhitespace,
+      ),
+      tool("fold", "Fold all (Ctrl+Alt+[)", "foldAll", 3, code.foldAll),
+      tool("unfold", "Unfold all (Ctrl+Alt+])", "unfoldAll", 3, code.unfoldAll),
     ];
-  }, []);
+  }, [wrapOn]);
   return (
     <>
       <ListButton

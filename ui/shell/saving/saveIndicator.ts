@@ -3,7 +3,7 @@
  * A manual save shows the bar at once and waits one painted frame so it is
  * seen; an autosave shows it only when it is slow enough to notice.
  */
-import { systemReducesMotion } from "../../controls/motion";
+import { motionReduced } from "../../controls/motion";
 
 export const AUTOSAVE_SHOW_AFTER_MS = 150;
 export const BAR_FINISH_MS = 450;
@@ -75,7 +75,7 @@ export async function withSaveIndicator(
 }
 
 function finishBar(store: IndicatorStore, id: string, ok: boolean) {
-  if (!ok || systemReducesMotion()) {
+  if (!ok || motionReduced()) {
     store.set({ savingTabs: without(store.get().savingTabs, id) });
     return;
   }
