@@ -47,27 +47,12 @@ describe("code blocks, diagrams and code tabs", { timeout: 300_000 }, () => {
     if (dir) await rm(dir, { recursive: true, force: true });
   });
 
-  /** A page of the running host whose clipboard can be read, recording the host commands it sends. */
+  /** A page of the running host whose clipboard can be read. */
   async function newPage(server: TestServer): Promise<Page> {
     const context = await browser.newContext({
       permissions: ["clipboard-read", "clipboard-write"],
     });
     const page = await context.newPage();
-    await page.addInitScript(() => {
-      const sent: { command: string; body: string }[] = [];
-      (window as unknown as { sent: typeof sent }).sent = sent;
-      const original = window.fetch.bind(window);
-      window.fetch = (input, init) => {
-        const url = String(input instanceof Request ? input.url : input);
-        const at = url.indexOf("/__ipc/");
-        if (at >= 0)
-          sent.push({
-            command: url.slice(at + 7),
-            body: typeof init?.body === "string" ? init.body : "",
-          });
-        return original(input, init);
-      };
-    });
     await loadAppPage(page, server);
     return page;
   }
@@ -384,13 +369,10 @@ describe("code blocks, diagrams and code tabs", { timeout: 300_000 }, () => {
       await readFile(path.join(dir, "script.js"), "utf8"),
       "print(1)\n",
     );
-    const dialogs = await page.evaluate(() =>
-      (window as unknown as { sent: { command: string; body: string }[] }).sent
-        .filter((entry) => entry.command === "dialog_message")
-        .map((entry) => entry.body),
-    );
-    assert.equal(dialogs.length, 1);
-    assert.match(dialogs[0] ?? "", /Could not change language/);
+    const refusal = page.locator(".qy-message");
+    await refusal.waitFor();
+    assert.equal(await refusal.count(), 1);
+    assert.match(await refusal.innerText(), /Could not change language/);
     await page.context().close();
   });
 });
