@@ -14,6 +14,7 @@ import {
   ChevronUp16Regular,
   Color16Regular,
   Dismiss16Regular,
+  DocumentOnePage16Regular,
   Edit16Regular,
   Image16Regular,
   Info16Regular,
@@ -23,6 +24,10 @@ import {
   Square16Regular,
   SquareMultiple16Regular,
   Subtract16Regular,
+  WeatherMoon16Regular,
+  WeatherSunny16Regular,
+  ZoomIn16Regular,
+  ZoomOut16Regular,
   type FluentIcon,
 } from "@fluentui/react-icons";
 
@@ -65,6 +70,16 @@ export const ICONS = {
   info: Info16Regular,
   /** The announcement of what is new. */
   announce: Megaphone16Regular,
+  /** U+E71F */
+  zoomOut: ZoomOut16Regular,
+  /** U+E8A3 */
+  zoomIn: ZoomIn16Regular,
+  /** U+E7C3 */
+  pageView: DocumentOnePage16Regular,
+  /** U+E706 */
+  sun: WeatherSunny16Regular,
+  /** U+E708 */
+  moon: WeatherMoon16Regular,
 } as const satisfies Record<string, FluentIcon>;
 
 export type IconName = keyof typeof ICONS;

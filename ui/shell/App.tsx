@@ -19,6 +19,8 @@ import { Ribbon } from "./Ribbon";
 import { TitleBar } from "./TitleBar";
 import { ToastLayer } from "../controls/toast";
 import { useWebviewZoomPin } from "./webviewZoomPin";
+import { useAppLayout } from "./workspace/appLayout";
+import { StatusBar } from "./workspace/StatusBar";
 import { Workspace } from "./Workspace";
 import "../styles/app.css";
 
@@ -76,6 +78,15 @@ function sourceModeOnCtrlShiftSlash(event: KeyboardEvent) {
   if (activeFormat() !== "code") useDocumentStore.getState().toggleSourceMode();
 }
 
+/** Ctrl+Shift+L shows or hides the sidebar until the shortcut table takes over the keyboard. */
+function sidebarOnCtrlShiftL(event: KeyboardEvent) {
+  if (!event.ctrlKey || !event.shiftKey || event.altKey || event.metaKey)
+    return;
+  if (event.code !== "KeyL") return;
+  event.preventDefault();
+  useDocumentStore.getState().toggleUI("sidebarOpen");
+}
+
 /** The strip index for a tab dropped at `x`: before the first tab whose centre lies right of it. */
 function dropIndex(x: number): number | undefined {
   const tabs = [
@@ -102,6 +113,11 @@ function isTabRecord(value: unknown): value is TabRecord {
 
 export function App() {
   const ready = useDocumentStore((state) => state.ready);
+  const layout = useAppLayout();
+  const settingsOpen = useDocumentStore((state) => state.ui.settingsOpen);
+  const statusBarShown = useDocumentStore(
+    (state) => state.ui.statusBarOn && state.activeTab()?.format !== "pdfbuild",
+  );
   useWebviewZoomPin();
   useSession(ready);
   useAutosaveTimer();
@@ -136,6 +152,7 @@ export function App() {
     window.addEventListener("keydown", saveOnCtrlS);
     window.addEventListener("keydown", goToLineOnCtrlG);
     window.addEventListener("keydown", sourceModeOnCtrlShiftSlash);
+    window.addEventListener("keydown", sidebarOnCtrlShiftL);
     return () => {
       stopOpenFile();
       stopDrop();
@@ -144,15 +161,21 @@ export function App() {
       window.removeEventListener("keydown", saveOnCtrlS);
       window.removeEventListener("keydown", goToLineOnCtrlG);
       window.removeEventListener("keydown", sourceModeOnCtrlShiftSlash);
+      window.removeEventListener("keydown", sidebarOnCtrlShiftL);
     };
   }, [ready]);
 
   if (!ready) return <div className="qy-boot" />;
   return (
-    <div className="qy-app">
+    <div className={layout.className}>
       <TitleBar />
-      <Ribbon />
-      <Workspace />
+      <div className="qy-stage">
+        <div className="qy-page-editor" inert={settingsOpen}>
+          <Ribbon />
+          <Workspace sidebarOpen={layout.sidebarShown} />
+          {statusBarShown && <StatusBar />}
+        </div>
+      </div>
       <CloseConfirmation />
       <ErrorDialog />
       <SessionNotices />
