@@ -4,7 +4,7 @@
  */
 import { ensureSyntaxTree, syntaxTree } from "@codemirror/language";
 import { EditorView } from "@codemirror/view";
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useState } from "react";
 import { Icon } from "../../controls/icons";
 import { outlineHeadings, outlineTree } from "../../editor/documentOutline";
 import { followTabEditor, tabEditor } from "../../editor/tabEditors";
@@ -85,11 +85,6 @@ function OutlineTree({ tabId }: { readonly tabId: string }) {
   const [collapsed, setCollapsed] = useState<ReadonlySet<string>>(
     () => collapsedByTab.get(tabId) ?? new Set(),
   );
-  const shownTab = useRef(tabId);
-  if (shownTab.current !== tabId) {
-    shownTab.current = tabId;
-    setCollapsed(collapsedByTab.get(tabId) ?? new Set());
-  }
   const toggle = (key: string) => {
     const next = new Set(collapsed);
     if (!next.delete(key)) next.add(key);
@@ -100,7 +95,8 @@ function OutlineTree({ tabId }: { readonly tabId: string }) {
   if (rows.length === 0)
     return <p className="qy-sidebar-empty">No headings yet</p>;
   return (
-    <ul className="qy-outline" role="tree" aria-label="Outline">
+    // The rows never scroll themselves; the panel around them does.
+    <ul className="qy-outline" role="tree" aria-label="Outline" data-osb="off">
       {visibleRows(rows, collapsed).map((row) => {
         const text = row.heading.text;
         const open = !collapsed.has(row.key);
