@@ -12,7 +12,7 @@ function headingsOf(doc: string) {
   const state = EditorState.create({ doc, extensions: markdownSupport() });
   const tree = ensureSyntaxTree(state, doc.length, 5000);
   if (!tree) throw new Error("no syntax tree");
-  return outlineHeadings(state, tree);
+  return outlineHeadings(state.doc, tree);
 }
 
 const shape = (nodes: readonly OutlineNode[]): unknown[] =>

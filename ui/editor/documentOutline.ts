@@ -3,7 +3,7 @@
  * with their cleaned text, as a list and as a tree. Front matter holds no
  * headings.
  */
-import type { EditorState } from "@codemirror/state";
+import type { Text } from "@codemirror/state";
 import type { Tree } from "@lezer/common";
 import { frontMatterEnd } from "./frontMatter";
 
@@ -43,19 +43,19 @@ export function headingText(line: string): string {
     .trim();
 }
 
-/** The headings of `state` in document order, from `tree` (the editor's syntax tree). */
-export function outlineHeadings(state: EditorState, tree: Tree): Heading[] {
+/** The headings of `doc` in document order, from `tree`, a Markdown syntax tree of it. */
+export function outlineHeadings(doc: Text, tree: Tree): Heading[] {
   const headings: Heading[] = [];
-  const skipBefore = frontMatterEnd(state.doc);
+  const skipBefore = frontMatterEnd(doc);
   tree.iterate({
     enter(node) {
       const match = HEADING.exec(node.name);
       if (match) {
         if (node.from > skipBefore) {
-          const line = state.doc.lineAt(node.from);
+          const line = doc.lineAt(node.from);
           headings.push({
             level: Number(match[1]),
-            text: headingText(state.doc.sliceString(node.from, line.to)),
+            text: headingText(doc.sliceString(node.from, line.to)),
             from: node.from,
             lineEnd: line.to,
           });

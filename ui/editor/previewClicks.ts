@@ -33,7 +33,7 @@ function toggleTask(view: EditorView, pos: number): boolean {
 function headingStart(state: EditorState, slug: string): number | null {
   const tree = ensureSyntaxTree(state, state.doc.length, 200);
   if (!tree) return null;
-  const heading = outlineHeadings(state, tree).find(
+  const heading = outlineHeadings(state.doc, tree).find(
     (candidate) => headingSlug(candidate.text) === slug,
   );
   return heading ? heading.from : null;

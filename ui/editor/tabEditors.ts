@@ -1,27 +1,25 @@
 /**
  * The editor view of each tab that is shown now, and a notice to whoever
- * follows a tab whenever its editor comes or goes or its text or syntax tree
- * changes (the outline rebuilds from these).
+ * follows a tab whenever its editor comes or goes (with no changes) or its
+ * text changes (with the changes); the outline rebuilds from these.
  */
-import { syntaxTree } from "@codemirror/language";
-import type { Extension } from "@codemirror/state";
+import type { ChangeSet, Extension } from "@codemirror/state";
 import { ViewPlugin, type EditorView, type ViewUpdate } from "@codemirror/view";
 
 const views = new Map<string, EditorView>();
-const followers = new Map<string, Set<() => void>>();
+type Follower = (changes: ChangeSet | null) => void;
 
-function notify(tabId: string) {
-  for (const follower of followers.get(tabId) ?? []) follower();
+const followers = new Map<string, Set<Follower>>();
+
+function notify(tabId: string, changes: ChangeSet | null) {
+  for (const follower of followers.get(tabId) ?? []) follower(changes);
 }
 
 export function tabEditor(tabId: string): EditorView | undefined {
   return views.get(tabId);
 }
 
-export function followTabEditor(
-  tabId: string,
-  follower: () => void,
-): () => void {
+export function followTabEditor(tabId: string, follower: Follower): () => void {
   const set = followers.get(tabId) ?? new Set();
   set.add(follower);
   followers.set(tabId, set);
@@ -36,21 +34,17 @@ export function tabEditorRegistry(tabId: string): Extension {
     class {
       constructor(private readonly view: EditorView) {
         views.set(tabId, view);
-        notify(tabId);
+        notify(tabId, null);
       }
 
       update(update: ViewUpdate) {
-        if (
-          update.docChanged ||
-          syntaxTree(update.state) !== syntaxTree(update.startState)
-        )
-          notify(tabId);
+        if (update.docChanged) notify(tabId, update.changes);
       }
 
       destroy() {
         if (views.get(tabId) !== this.view) return;
         views.delete(tabId);
-        notify(tabId);
+        notify(tabId, null);
       }
     },
   );

@@ -1,12 +1,15 @@
 /**
  * The sidebar's outline: the headings of the active note as a tree, rebuilt
- * from the editor's syntax tree a moment after the text or tree changes.
+ * a moment after the text changes from an incremental parse of the note's
+ * structure (the editor parses only around what it shows).
  */
-import { ensureSyntaxTree, syntaxTree } from "@codemirror/language";
+import type { Text } from "@codemirror/state";
 import { EditorView } from "@codemirror/view";
-import { useEffect, useState } from "react";
+import type { Tree } from "@lezer/common";
+import { useEffect, useRef, useState } from "react";
 import { Icon } from "../../controls/icons";
 import { outlineHeadings, outlineTree } from "../../editor/documentOutline";
+import { StructureParse } from "../../editor/structureParse";
 import { followTabEditor, tabEditor } from "../../editor/tabEditors";
 import { onBeforeClose } from "../documents/beforeClose";
 import type { TabRecord } from "../documents/tabRecord";
@@ -19,69 +22,89 @@ import {
 
 /** Quiet time after a change before the outline is rebuilt. */
 const REBUILD_DELAY_MS = 300;
-/** Parsing time granted per round while the tree does not cover the note. */
-const PARSE_SLICE_MS = 25;
-const PARSE_PAUSE_MS = 60;
 
 const collapsedByTab = new Map<string, ReadonlySet<string>>();
 onBeforeClose((tabId) => {
   if (tabId !== null) collapsedByTab.delete(tabId);
 });
 
-/** The rows of `view`'s note and whether its syntax tree covered all of it. */
-function readRows(view: EditorView): { rows: OutlineRow[]; complete: boolean } {
-  const { state } = view;
-  const full = ensureSyntaxTree(state, state.doc.length, PARSE_SLICE_MS);
-  const tree = full ?? syntaxTree(state);
-  return {
-    rows: outlineRows(outlineTree(outlineHeadings(state, tree))),
-    complete: full !== null,
-  };
+interface Parsed {
+  readonly tree: Tree;
+  readonly doc: Text;
 }
 
-function useOutlineRows(tabId: string): OutlineRow[] {
+/** The outline rows of the tab's note, and its last parse for finding a heading's current place. */
+function useOutlineRows(tabId: string) {
   const [rows, setRows] = useState<OutlineRow[]>([]);
+  const parsed = useRef<Parsed | null>(null);
   useEffect(() => {
+    let structure = new StructureParse();
     let timer: ReturnType<typeof setTimeout> | undefined;
+    const rebuild = () => {
+      const view = tabEditor(tabId);
+      if (!view) {
+        parsed.current = null;
+        setRows([]);
+        return;
+      }
+      structure.run(
+        () => view.state.doc,
+        (tree, doc) => {
+          parsed.current = { tree, doc };
+          const next = outlineRows(outlineTree(outlineHeadings(doc, tree)));
+          // Rows that only moved keep the rendered list.
+          setRows((previous) => (sameRows(previous, next) ? previous : next));
+        },
+      );
+    };
     const schedule = (delay: number) => {
       clearTimeout(timer);
       timer = setTimeout(rebuild, delay);
     };
-    function rebuild() {
-      const view = tabEditor(tabId);
-      const next = view ? readRows(view) : { rows: [], complete: true };
-      // Rows that only moved keep the rendered list; a click reads fresh positions.
-      setRows((previous) =>
-        sameRows(previous, next.rows) ? previous : next.rows,
-      );
-      if (!next.complete) schedule(PARSE_PAUSE_MS);
-    }
     schedule(0);
-    const stop = followTabEditor(tabId, () => schedule(REBUILD_DELAY_MS));
+    const stop = followTabEditor(tabId, (changes) => {
+      if (changes) structure.note(changes);
+      else {
+        // Another editor (or none) shows the tab now: start over from its text.
+        structure.stop();
+        structure = new StructureParse();
+      }
+      schedule(changes ? REBUILD_DELAY_MS : 0);
+    });
     return () => {
       stop();
+      structure.stop();
       clearTimeout(timer);
     };
   }, [tabId]);
-  return rows;
+  return { rows, parsed };
 }
 
-function goToHeading(tabId: string, key: string) {
+/** Puts the caret at the end of the heading's line, by its place in the last parse mapped to the text now. */
+function goToHeading(tabId: string, parsed: Parsed | null, key: string) {
   const view = tabEditor(tabId);
-  if (!view) return;
-  const row = readRows(view).rows.find((candidate) => candidate.key === key);
+  if (!view || !parsed) return;
+  const row = outlineRows(
+    outlineTree(outlineHeadings(parsed.doc, parsed.tree)),
+  ).find((candidate) => candidate.key === key);
   if (!row) return;
-  const at = row.heading.lineEnd;
+  const { doc } = view.state;
+  const line =
+    parsed.doc === doc
+      ? doc.lineAt(row.heading.from)
+      : doc.line(
+          Math.min(doc.lines, parsed.doc.lineAt(row.heading.from).number),
+        );
   view.dispatch({
-    selection: { anchor: at },
-    effects: EditorView.scrollIntoView(at, { y: "center" }),
+    selection: { anchor: line.to },
+    effects: EditorView.scrollIntoView(line.to, { y: "center" }),
     userEvent: "select",
   });
   view.focus();
 }
 
 function OutlineTree({ tabId }: { readonly tabId: string }) {
-  const rows = useOutlineRows(tabId);
+  const { rows, parsed } = useOutlineRows(tabId);
   const [collapsed, setCollapsed] = useState<ReadonlySet<string>>(
     () => collapsedByTab.get(tabId) ?? new Set(),
   );
@@ -125,7 +148,7 @@ function OutlineTree({ tabId }: { readonly tabId: string }) {
               type="button"
               className={`qy-outline-item level-${row.heading.level}`}
               title={text || "(untitled)"}
-              onClick={() => goToHeading(tabId, row.key)}
+              onClick={() => goToHeading(tabId, parsed.current, row.key)}
             >
               {text || "(untitled)"}
             </button>
