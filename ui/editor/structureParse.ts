@@ -7,11 +7,37 @@
  * large note.
  */
 import type { ChangeSet, Text } from "@codemirror/state";
-import { TreeFragment, type PartialParse, type Tree } from "@lezer/common";
+import {
+  TreeFragment,
+  type Input,
+  type PartialParse,
+  type Tree,
+} from "@lezer/common";
 import { structureParser } from "./markdownLanguage";
 
 /** Parsing time per slice before the page gets its turn. */
 const SLICE_MS = 12;
+
+/** The note's text read line by line, without joining it into one string. */
+class TextInput implements Input {
+  readonly lineChunks = true;
+
+  constructor(private readonly doc: Text) {}
+
+  get length(): number {
+    return this.doc.length;
+  }
+
+  chunk(from: number): string {
+    const line = this.doc.lineAt(from);
+    if (from < line.to) return line.text.slice(from - line.from);
+    return line.to < this.doc.length ? "\n" : "";
+  }
+
+  read(from: number, to: number): string {
+    return this.doc.sliceString(from, to);
+  }
+}
 
 interface Running {
   readonly doc: Text;
@@ -56,7 +82,7 @@ export class StructureParse {
         this.running = {
           doc: current,
           parse: structureParser.startParse(
-            current.toString(),
+            new TextInput(current),
             fragmentsFor(this.tree, this.sinceTree),
           ),
         };
