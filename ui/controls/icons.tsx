@@ -71,6 +71,7 @@ import {
   ChevronUp16Regular,
   Color16Regular,
   Dismiss16Regular,
+  DocumentOnePage16Regular,
   Edit16Regular,
   Image16Regular,
   Info16Regular,
@@ -80,6 +81,10 @@ import {
   Square16Regular,
   SquareMultiple16Regular,
   Subtract16Regular,
+  WeatherMoon16Regular,
+  WeatherSunny16Regular,
+  ZoomIn16Regular,
+  ZoomOut16Regular,
   type FluentIcon,
 } from "@fluentui/react-icons";
 import { flushSync } from "react-dom";
@@ -215,6 +220,16 @@ export const ICONS = {
   langStar: Star16Regular,
   langTriangle: Triangle16Regular,
   langWrench: Wrench16Regular,
+  /** U+E71F */
+  zoomOut: ZoomOut16Regular,
+  /** U+E8A3 */
+  zoomIn: ZoomIn16Regular,
+  /** U+E7C3 */
+  pageView: DocumentOnePage16Regular,
+  /** U+E706 */
+  sun: WeatherSunny16Regular,
+  /** U+E708 */
+  moon: WeatherMoon16Regular,
 } as const satisfies Record<string, FluentIcon>;
 
 export type IconName = keyof typeof ICONS;

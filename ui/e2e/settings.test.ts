@@ -284,7 +284,7 @@ describe("settings and appearance", { timeout: 300_000 }, () => {
     const state = () =>
       page.evaluate(() => ({
         open: document.documentElement.classList.contains("settings-open"),
-        inert: document.querySelector<HTMLElement>(".qy-doc-area")!.inert,
+        inert: document.querySelector<HTMLElement>(".qy-page-editor")!.inert,
         tabs: document.querySelectorAll(".qy-tabstrip").length,
         focused: document.activeElement?.getAttribute("aria-label"),
         heading: document.querySelector(".qy-settings-heading")?.textContent,

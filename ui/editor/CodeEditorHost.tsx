@@ -22,7 +22,6 @@ import {
   type CodeSlots,
 } from "./createCodeEditor";
 import { editorStyleVariables } from "./editorTheme";
-import { resetSelectionStats } from "./selectionStats";
 
 export interface CodeEditorHostProps {
   readonly tab: TabRecord;
@@ -73,7 +72,6 @@ export function CodeEditorHost(props: CodeEditorHostProps) {
     });
     viewRef.current = view;
     slotsRef.current = slots;
-    resetSelectionStats(tabId);
     const stopWrap = followCodeWrap(view, slots);
     return () => {
       flushTexts(tabId);

@@ -17,7 +17,7 @@ import { editorStyleVariables } from "./editorTheme";
 import type { ImagePicker } from "./formattingKeys";
 import type { LinkOpeners } from "./previewClicks";
 import { guardedDispatch } from "./previewGuard";
-import { resetSelectionStats } from "./selectionStats";
+import { flushZoom } from "../shell/workspace/zoom";
 
 export interface EditorHostProps {
   readonly tab: TabRecord;
@@ -112,13 +112,19 @@ export function EditorHost(props: EditorHostProps) {
       throw error;
     }
     viewRef.current = view;
-    resetSelectionStats(tab.id);
+    const markScrolled = () => {
+      if (view.scrollDOM.scrollTop > 0) scroller.dataset.scrolled = "true";
+      else delete scroller.dataset.scrolled;
+    };
+    view.scrollDOM.addEventListener("scroll", markScrolled, { passive: true });
     if (cached) {
       const top = cached.scrollTop;
       requestAnimationFrame(() => (view.scrollDOM.scrollTop = top));
     }
     return () => {
+      view.scrollDOM.removeEventListener("scroll", markScrolled);
       flushTexts(tab.id);
+      flushZoom();
       keepEditor(tab.id, {
         state: view.state,
         scrollTop: view.scrollDOM.scrollTop,

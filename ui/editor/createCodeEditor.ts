@@ -50,7 +50,7 @@ import { codeWrapOn, subscribeCodeWrap } from "./codeWrap";
 import { GOTO_LINE_EVENT } from "./GoToLineDialog";
 import { lineEndings, textWithEndings } from "./lineEndings";
 import { focusLine, selectedTextMarks } from "./selectionMarks";
-import { selectionStatsTracker } from "./selectionStats";
+import { editorStatsTracker } from "./editorStats";
 
 export interface CodeEditorOptions {
   readonly tabId: string;
@@ -97,7 +97,7 @@ export function codeEditorExtensions(
   return [
     history(),
     lineEndings(loaded),
-    selectionStatsTracker(options.tabId),
+    editorStatsTracker(options.tabId),
     selectedTextMarks(),
     focusLine(),
     lineNumbers(),

@@ -29,7 +29,8 @@ import { mathSpanIndex } from "./mathSpans";
 import { overflowFades } from "./overflowFades";
 import { previewClicks, type LinkOpeners } from "./previewClicks";
 import { focusLine, selectedTextMarks } from "./selectionMarks";
-import { selectionStatsTracker } from "./selectionStats";
+import { editorStatsTracker } from "./editorStats";
+import { tabEditorRegistry } from "./tabEditors";
 import { switchablePreview } from "./previewGuard";
 import { blockArrowKeys, plainTypingKeys, typingKeys } from "./typingKeys";
 
@@ -60,7 +61,8 @@ export function editorExtensions(
     lineEndings(loaded),
     EditorState.allowMultipleSelections.of(true),
     EditorView.clickAddsSelectionRange.of((event) => event.altKey),
-    selectionStatsTracker(options.tabId),
+    editorStatsTracker(options.tabId),
+    tabEditorRegistry(options.tabId),
     focusLine(),
     drawSelection(),
     selectedTextMarks(),
@@ -101,6 +103,8 @@ export function editorExtensions(
     overflowFades(),
     EditorView.contentAttributes.of({
       spellcheck: String(settings.spellcheck),
+      // The scrollbars look for scrolling elements; the lines never scroll.
+      "data-osb": "off",
     }),
     EditorView.updateListener.of((update) => {
       if (!update.docChanged) return;

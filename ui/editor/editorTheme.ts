@@ -14,13 +14,14 @@ export const editorTheme = EditorView.theme({
     lineHeight: "var(--qy-line-height, 1.6)",
   },
   ".cm-content": {
-    width: "var(--qy-content-w, 720px)",
+    // The document zoom scales the text and its column together.
+    width: "calc(var(--qy-content-w, 720px) * var(--qy-zoom, 1))",
     maxWidth: "100%",
     flex: "0 0 auto",
     margin: "0 auto",
     padding: "44px 32px calc(45vh / var(--qy-zoom, 1))",
     caretColor: "var(--qy-accent)",
-    fontSize: "var(--qy-font-size, 16px)",
+    fontSize: "calc(var(--qy-font-size, 16px) * var(--qy-zoom, 1))",
   },
   ".cm-line": { padding: "0 16px" },
 });

@@ -25,6 +25,7 @@ import {
   type ViewUpdate,
 } from "@codemirror/view";
 import type { SyntaxNode } from "@lezer/common";
+import { frontMatterEnd } from "./frontMatter";
 import { RuleWidget } from "./previewWidgets";
 
 const RULE = /^---[ \t]*$/;
@@ -62,16 +63,6 @@ const pendingRule = StateField.define<number | null>({
     return next;
   },
 });
-
-/** Where front matter ends (the end of its closing line), or -1. */
-function frontMatterEnd(doc: Text): number {
-  if (doc.line(1).text !== "---") return -1;
-  for (let n = 2; n <= doc.lines; n += 1) {
-    const line = doc.line(n);
-    if (line.text === "---") return line.to;
-  }
-  return -1;
-}
 
 function insideMath(doc: Text, line: Line): boolean {
   let opens = false;

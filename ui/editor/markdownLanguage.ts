@@ -1,7 +1,12 @@
 /** The Markdown grammar every Markdown and text editor parses with. */
 import { markdown, markdownLanguage } from "@codemirror/lang-markdown";
 import { languages } from "@codemirror/language-data";
-import { Emoji, Subscript, Superscript } from "@lezer/markdown";
+import {
+  Emoji,
+  Subscript,
+  Superscript,
+  type MarkdownParser,
+} from "@lezer/markdown";
 import type { Extension } from "@codemirror/state";
 
 /**
@@ -21,3 +26,11 @@ export function markdownSupport(): Extension {
     completeHTMLTags: false,
   });
 }
+
+/**
+ * The editor's grammar without the languages of fenced code, for reading a
+ * note's block structure (its headings) apart from the editor's own parse.
+ */
+export const structureParser = (
+  markdownLanguage.parser as MarkdownParser
+).configure([{ remove: ["SetextHeading"] }]);

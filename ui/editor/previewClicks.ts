@@ -6,6 +6,7 @@
 import { ensureSyntaxTree } from "@codemirror/language";
 import type { EditorState, Extension } from "@codemirror/state";
 import { EditorView } from "@codemirror/view";
+import { outlineHeadings } from "./documentOutline";
 import { headingSlug, linkAction } from "./linkTargets";
 
 export interface LinkOpeners {
@@ -29,31 +30,13 @@ function toggleTask(view: EditorView, pos: number): boolean {
   return true;
 }
 
-/** The heading's visible text: marks, link syntax, tags, escapes and emphasis removed. */
-function headingText(source: string): string {
-  return source
-    .replace(/^\s*#{1,6}\s*/, "")
-    .replace(/\s+#+\s*$/, "")
-    .replace(/!?\[([^\]]*)\]\([^)]*\)/g, "$1")
-    .replace(/<[^>]+>/g, "")
-    .replace(/\\(.)/g, "$1")
-    .replace(/[*_`~]/g, "")
-    .trim();
-}
-
 function headingStart(state: EditorState, slug: string): number | null {
   const tree = ensureSyntaxTree(state, state.doc.length, 200);
-  let found: number | null = null;
-  tree?.iterate({
-    enter(node) {
-      if (found !== null) return false;
-      if (!/^ATXHeading\d$/.test(node.name)) return undefined;
-      const text = state.doc.lineAt(node.from).text;
-      if (headingSlug(headingText(text)) === slug) found = node.from;
-      return false;
-    },
-  });
-  return found;
+  if (!tree) return null;
+  const heading = outlineHeadings(state.doc, tree).find(
+    (candidate) => headingSlug(candidate.text) === slug,
+  );
+  return heading ? heading.from : null;
 }
 
 function follow(view: EditorView, target: string, openers: LinkOpeners) {

@@ -255,10 +255,11 @@ describe("webview zoom pin", () => {
   });
 
   it.each([
+    // The text tab's document zoom takes the wheel, so the webview never zooms.
     [
-      "Ctrl+wheel",
+      "Ctrl+wheel over a text tab",
       () => fireEvent.wheel(window, { ctrlKey: true, deltaY: -100 }),
-      1,
+      0,
     ],
     ["a plain wheel", () => fireEvent.wheel(window, { deltaY: -100 }), 0],
     ["Ctrl+=", () => fireEvent.keyDown(window, { key: "=", ctrlKey: true }), 1],
@@ -294,5 +295,40 @@ describe("webview zoom pin", () => {
     expect(zoomResets()).toBe(1);
     await vi.advanceTimersByTimeAsync(0);
     expect(zoomResets()).toBe(2);
+  });
+});
+
+describe("status bar", () => {
+  function showTab(format: DocFormat, lang?: string) {
+    const tab = createTab({
+      title: "doc",
+      format,
+      ...(lang !== undefined && { lang }),
+    });
+    act(() => useDocumentStore.setState({ tabs: [tab], activeId: tab.id }));
+  }
+
+  const bar = () => document.querySelector(".qy-statusbar");
+
+  it("follows View > Status Bar and is never shown on the PDF builder", async () => {
+    await renderReadyApp();
+    showTab("md");
+    expect(bar()).not.toBeNull();
+    act(() => useDocumentStore.getState().setUI("statusBarOn", false));
+    expect(bar()).toBeNull();
+    act(() => useDocumentStore.getState().setUI("statusBarOn", true));
+    showTab("pdfbuild");
+    expect(bar()).toBeNull();
+  });
+
+  it("shows a code tab's language and counts in place of the zoom and view toggles", async () => {
+    await renderReadyApp();
+    showTab("code", "python");
+    expect(bar()?.querySelector(".qy-status-lang")?.textContent).toBe("Python");
+    expect(bar()?.querySelector(".qy-status-zoom")).toBeNull();
+    expect(bar()?.querySelector(".qy-status-source")).toBeNull();
+    expect(bar()?.querySelector(".qy-status-counts")?.textContent).toBe(
+      "0 words · 0 chars",
+    );
   });
 });

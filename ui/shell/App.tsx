@@ -19,6 +19,8 @@ import { TitleBar } from "./TitleBar";
 import { MessageLayer } from "../controls/messages";
 import { ToastLayer } from "../controls/toast";
 import { useWebviewZoomPin } from "./webviewZoomPin";
+import { useAppLayout } from "./workspace/appLayout";
+import { StatusBar } from "./workspace/StatusBar";
 import { Workspace } from "./Workspace";
 import { useAppKeys } from "./appKeys";
 import { ShortcutCommandsContext } from "../settings/shortcutKeys";
@@ -66,7 +68,11 @@ function pageCommands() {
 
 export function App() {
   const ready = useDocumentStore((state) => state.ready);
+  const layout = useAppLayout();
   const settingsOpen = useDocumentStore((state) => state.ui.settingsOpen);
+  const statusBarShown = useDocumentStore(
+    (state) => state.ui.statusBarOn && state.activeTab()?.format !== "pdfbuild",
+  );
   useAppearance();
   useWebviewZoomPin();
   useSession(ready);
@@ -111,12 +117,13 @@ export function App() {
   if (!ready) return <div className="qy-boot" />;
   return (
     <ShortcutCommandsContext.Provider value={pageCommands}>
-      <div className="qy-app">
+      <div className={layout.className}>
         <TitleBar />
-        <div className="qy-window-body">
-          <div className="qy-doc-area" inert={settingsOpen}>
+        <div className="qy-stage">
+          <div className="qy-page-editor" inert={settingsOpen}>
             <Ribbon />
-            <Workspace />
+            <Workspace sidebarOpen={layout.sidebarShown} />
+            {statusBarShown && <StatusBar />}
             <MathRibbon />
           </div>
           <SettingsWindow />

@@ -1,12 +1,20 @@
-/** The document area: the editor of each shown Markdown, text or code tab. */
-import { lazy, Suspense, useMemo, useRef } from "react";
+/**
+ * The workspace below the ribbon: the sidebar, and the document area with
+ * the editor of each shown Markdown, text or code tab (one, or the split
+ * view's panes), or the empty state when no document is open.
+ */
+import { lazy, Suspense, useMemo, useRef, type ReactNode } from "react";
 import { EditorBoundary } from "../editor/EditorBoundary";
 import { EditorHost } from "../editor/EditorHost";
 import { GoToLineDialog } from "../editor/GoToLineDialog";
 import { useEditorSwipe } from "./editorSwipe";
 import { openImageFileDialog, openUrl } from "./host/bridge";
 import { useDocumentStore } from "./store";
+import { EmptyState } from "./workspace/EmptyState";
+import { Sidebar } from "./workspace/Sidebar";
+import { useZoomInput } from "./workspace/useZoomInput";
 import "../styles/editor.css";
+import "../styles/workspace.css";
 import "../styles/code.css";
 
 // Code tabs load their editor on first use: start-up does not pay for it.
@@ -23,7 +31,7 @@ const openers = {
   openUrl,
 };
 
-export function Workspace() {
+export function Workspace({ sidebarOpen }: { readonly sidebarOpen: boolean }) {
   const tabs = useDocumentStore((state) => state.tabs);
   const activeId = useDocumentStore((state) => state.activeId);
   const panes = useDocumentStore((state) => state.panes);
@@ -38,49 +46,64 @@ export function Workspace() {
   );
   const surface = useRef<HTMLDivElement>(null);
   useEditorSwipe(surface, activeId, order, shownIds);
+  useZoomInput();
 
   return (
-    <main className="qy-doc-surface qy-main">
-      <div ref={surface} className="qy-preview-surface">
-        {shownIds.map((id) => {
-          const tab = tabs.find((candidate) => candidate.id === id);
-          if (tab?.format === "code")
-            return (
-              <Suspense key={id} fallback={<div className="qy-pane-empty" />}>
-                <CodeEditorHost
-                  tab={tab}
-                  active={id === activeId}
-                  epoch={epoch}
-                  settings={settings}
-                  updateContent={updateContent}
-                />
-              </Suspense>
-            );
-          if (!tab || (tab.format !== "md" && tab.format !== "txt"))
-            return <div key={id} className="qy-pane-empty" />;
-          return (
-            <EditorBoundary
-              key={id}
-              text={tab.content}
-              resetKey={epoch}
-              render={(plain) => (
-                <EditorHost
-                  tab={tab}
-                  active={id === activeId}
-                  epoch={epoch}
-                  settings={settings}
-                  openIds={openIds}
-                  updateContent={updateContent}
-                  openers={openers}
-                  pickImage={openImageFileDialog}
-                  plain={plain}
-                />
-              )}
-            />
-          );
-        })}
-      </div>
-      <GoToLineDialog />
-    </main>
+    <div className="qy-doc-surface qy-body">
+      <Sidebar open={sidebarOpen} />
+      <main className="qy-main">
+        <div className="qy-main-row">
+          <div ref={surface} className="qy-preview-surface">
+            {shownIds.length === 0 && <EmptyState />}
+            {shownIds.map((id) => {
+              const tab = tabs.find((candidate) => candidate.id === id);
+              const pane = (content: ReactNode) => (
+                <div
+                  key={id}
+                  className="qy-pane"
+                  data-active={id === activeId ? "true" : undefined}
+                >
+                  {content}
+                </div>
+              );
+              if (tab?.format === "code")
+                return pane(
+                  <Suspense fallback={<div className="qy-pane-empty" />}>
+                    <CodeEditorHost
+                      tab={tab}
+                      active={id === activeId}
+                      epoch={epoch}
+                      settings={settings}
+                      updateContent={updateContent}
+                    />
+                  </Suspense>,
+                );
+              if (!tab || (tab.format !== "md" && tab.format !== "txt"))
+                return pane(<div className="qy-pane-empty" />);
+              return pane(
+                <EditorBoundary
+                  text={tab.content}
+                  resetKey={epoch}
+                  render={(plain) => (
+                    <EditorHost
+                      tab={tab}
+                      active={id === activeId}
+                      epoch={epoch}
+                      settings={settings}
+                      openIds={openIds}
+                      updateContent={updateContent}
+                      openers={openers}
+                      pickImage={openImageFileDialog}
+                      plain={plain}
+                    />
+                  )}
+                />,
+              );
+            })}
+          </div>
+        </div>
+        <GoToLineDialog />
+      </main>
+    </div>
   );
 }

@@ -11,6 +11,7 @@ import { baseName } from "../host/paths";
 import type { UiFlags } from "../store";
 import { FileKindIcon, type IconKind } from "../TabIcon";
 import * as code from "../../editor/codeCommands";
+import { resetZoom } from "../workspace/zoom";
 import * as act from "./menuActions";
 
 export type MenuKind = "text" | "code" | "canvas" | "pdfbuild";
@@ -336,6 +337,9 @@ function viewMenu(ctx: MenuContext, kind: MenuKind): MenuItem[] {
       checked: ctx.ui.typewriterMode,
       action: () => act.toggleFlag("typewriterMode"),
     },
+    SEP,
+    // Ctrl+0 is Paragraph > Body, so the document zoom resets from here and from the status bar.
+    { label: "Reset Zoom", action: resetZoom, disabled: ctx.tabId === null },
     SEP,
     statusBar,
   ];

@@ -200,6 +200,8 @@ describe("menu trees", () => {
         "[ ] Focus Mode|F8",
         "[ ] Typewriter Mode|F9",
         "-",
+        "Reset Zoom",
+        "-",
         "[x] Status Bar",
       ],
     ],

@@ -1,0 +1,200 @@
+#!/usr/bin/env node
+// What the workspace costs while typing in a large note: key press to next
+// frame in a generated 5 MB Markdown note (the same shape as run.mjs's) in a
+// window of the real host,
+//   (a) with the sidebar closed and with the outline sidebar open (the
+//       status bar with its counts is on in both);
+//   (b) in a bare CodeMirror editor with the note editor's grammar, with and
+//       without the status bar's counting and a line showing the counts.
+// Each pair is measured in interleaved rounds (the order alternating); the
+// report gives the median of the round medians, their range, and the ratio.
+// Needs a built UI and host test server. Usage: node bench/editor/workspace.mjs [rounds]
+
+import { execFileSync } from "node:child_process";
+import { copyFileSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { launchChromium, median, ROOT, startServer } from "../lib/harness.mjs";
+
+const HERE = path.dirname(fileURLToPath(import.meta.url));
+const UI = path.join(ROOT, "ui");
+const SIZE = 5 * 1024 * 1024;
+const ROUNDS = Number(process.argv[2] ?? 5);
+const PRESSES = 60;
+
+function makeNote() {
+  const sections = [];
+  for (let i = 0, length = 0; length < SIZE; i++) {
+    const section =
+      `## Section ${i}\n\nSome *emphasis*, **strong words**, ~~struck~~ and \`code\` with a [link](https://example.com/${i}).\n\n` +
+      `* first item\n    * nested item\n- [ ] open task\n- [x] done task\n\n` +
+      "```js\nconst x = " + i + ";\n```\n\n" +
+      `| Name | Value |\n| --- | --- |\n| a | ${i} |\n\n> A quote line.\n\n`;
+    sections.push(section);
+    length += section.length;
+  }
+  return sections.join("").slice(0, SIZE);
+}
+
+function bundle(work) {
+  const entry = path.join(UI, "build", "bench-editor-counted.js");
+  mkdirSync(path.dirname(entry), { recursive: true });
+  copyFileSync(path.join(HERE, "countedBare.js"), entry);
+  const out = path.join(work, "counted.bundle.js");
+  execFileSync(path.join(UI, "node_modules/.bin/rolldown"), [entry, "--format", "iife", "--file", out, "--minify"], {
+    cwd: UI,
+    stdio: "ignore",
+  });
+  rmSync(entry);
+  return out;
+}
+
+const settle = (page) => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r))));
+
+/** Scrolls `scroller` to the middle of the note and puts the caret at the end of a line there. */
+async function caretToMiddle(page, scroller) {
+  const box = await page.evaluate((selector) => {
+    const element = document.querySelector(selector);
+    element.scrollTop = element.scrollHeight / 2;
+    const rect = element.getBoundingClientRect();
+    return { x: rect.left + rect.width / 2, y: rect.top + rect.height / 2 };
+  }, scroller);
+  await page.waitForTimeout(300);
+  await page.mouse.click(box.x, box.y);
+  await page.keyboard.press("End");
+  await settle(page);
+}
+
+/** Key press to next frame, measured in the page from the keydown event. */
+async function typeAndMeasure(page) {
+  await page.evaluate(() => {
+    window.qyKeyTimes = [];
+    if (window.qyKeyListening) return;
+    window.qyKeyListening = true;
+    window.addEventListener(
+      "keydown",
+      (event) => {
+        const start = event.timeStamp;
+        requestAnimationFrame(() => setTimeout(() => window.qyKeyTimes.push(performance.now() - start)));
+      },
+      true,
+    );
+  });
+  const keys = "abcdefghij ";
+  for (let i = 0; i < PRESSES; i++) {
+    const key = keys[i % keys.length];
+    await page.keyboard.press(key === " " ? "Space" : key);
+    await settle(page);
+  }
+  return page.evaluate(() => window.qyKeyTimes);
+}
+
+/** Runs `measure(variant)` for both variants in alternating order; returns the round medians per variant. */
+async function interleave(variants, measure) {
+  const rounds = Object.fromEntries(variants.map((v) => [v, []]));
+  for (let round = 0; round < ROUNDS; round++) {
+    const order = round % 2 === 0 ? variants : [...variants].reverse();
+    for (const variant of order) {
+      rounds[variant].push(median(await measure(variant)));
+      console.log(`  round ${round + 1}, ${variant}: ${rounds[variant].at(-1).toFixed(1)} ms`);
+    }
+  }
+  return rounds;
+}
+
+function report(title, rounds, [base, other]) {
+  const fmt = (xs) =>
+    `${median(xs).toFixed(1).padStart(6)} ms (range ${Math.min(...xs).toFixed(1)}–${Math.max(...xs).toFixed(1)})`;
+  console.log(title);
+  console.log(`  ${base.padEnd(34)} ${fmt(rounds[base])}`);
+  console.log(`  ${other.padEnd(34)} ${fmt(rounds[other])}`);
+  console.log(`  ratio ${(median(rounds[other]) / median(rounds[base])).toFixed(2)}`);
+}
+
+async function main() {
+  const work = mkdtempSync(path.join(tmpdir(), "qy-bench-workspace-"));
+  const file = path.join(work, "large.md");
+  writeFileSync(file, makeNote());
+  const counted = bundle(work);
+  const { child, origin, token } = await startServer(work);
+  const browser = await launchChromium();
+  try {
+    const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, bypassCSP: true });
+    const page = await context.newPage();
+    await page.goto(`${origin}index.html#token=${token}`);
+    await page.locator(".qy-tab").first().waitFor();
+    await page.evaluate(
+      async ({ token, file }) =>
+        fetch("/__test/emit", {
+          method: "POST",
+          headers: { "Content-Type": "application/json", "X-Quillory-Token": token },
+          body: JSON.stringify({ event: "quillory:open-file", payload: file, target: "main" }),
+        }),
+      { token, file },
+    );
+    await page.locator(".qy-tab.active", { hasText: "large.md" }).waitFor();
+    await page.locator(".qy-editor-scroll[data-active] .cm-line").first().waitFor();
+    await page.waitForTimeout(1500);
+
+    let sidebarOpen = false;
+    const app = await interleave(["sidebar closed", "outline sidebar open"], async (variant) => {
+      const wanted = variant !== "sidebar closed";
+      if (wanted !== sidebarOpen) {
+        await page.keyboard.press("Control+Shift+KeyL");
+        sidebarOpen = wanted;
+        if (wanted) await page.locator(".qy-outline-row").first().waitFor({ timeout: 120_000 });
+        await page.waitForTimeout(1000);
+      }
+      await caretToMiddle(page, ".qy-editor-scroll[data-active] .cm-scroller");
+      return typeAndMeasure(page);
+    });
+    const headings = await page.evaluate(() => document.querySelectorAll(".qy-outline-row").length);
+
+    await page.addScriptTag({ path: counted });
+    // Both bare editors are opened once; a round shows and types into one of them.
+    await page.evaluate(
+      async ({ token, file }) => {
+        document.querySelector(".qy-app").style.display = "none";
+        const reply = await fetch("/__ipc/read_text", {
+          method: "POST",
+          headers: { "Content-Type": "application/json", "X-Quillory-Token": token, "X-Quillory-Window": "main" },
+          body: JSON.stringify({ path: file }),
+        });
+        const text = await reply.text();
+        for (const counted of [false, true]) {
+          const parent = document.createElement("div");
+          parent.id = counted ? "bench-counted" : "bench-bare";
+          parent.style.cssText = "position:fixed;inset:40px 0 28px 0;display:none;";
+          document.body.append(parent);
+          window.qyCounted.open(text, parent, counted).dom.style.height = "100%";
+        }
+      },
+      { token, file },
+    );
+    const bare = await interleave(["bare", "bare with counts"], async (variant) => {
+      const id = variant === "bare" ? "bench-bare" : "bench-counted";
+      await page.evaluate((id) => {
+        for (const other of ["bench-bare", "bench-counted"])
+          document.getElementById(other).style.display = other === id ? "" : "none";
+      }, id);
+      await page.waitForTimeout(300);
+      await caretToMiddle(page, `#${id} .cm-scroller`);
+      return typeAndMeasure(page);
+    });
+
+    console.log(`note: ${(SIZE / 1024 / 1024).toFixed(0)} MB, ${headings} headings in the outline; ${ROUNDS} interleaved rounds of ${PRESSES} key presses in the middle`);
+    console.log("key press to next frame, median of the round medians:");
+    report("the application (status bar with counts on in both)", app, ["sidebar closed", "outline sidebar open"]);
+    report("bare CodeMirror with the note grammar", bare, ["bare", "bare with counts"]);
+  } finally {
+    await browser.close();
+    child.kill("SIGTERM");
+    rmSync(work, { recursive: true, force: true });
+  }
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});
