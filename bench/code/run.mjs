@@ -13,7 +13,7 @@
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { launchChromium, median, startServer } from "../lib/harness.mjs";
+import { keyToFrameTimes, launchChromium, median, startServer } from "../lib/harness.mjs";
 
 const ROUNDS = Number(process.argv[2] ?? 3);
 const PRESSES = 60;
@@ -107,31 +107,7 @@ async function typeAbove(page) {
     })
     .click();
   await page.keyboard.press("End");
-  await page.evaluate(() => {
-    window.qyKeyTimes = [];
-    if (window.qyKeyListening) return;
-    window.qyKeyListening = true;
-    window.addEventListener(
-      "keydown",
-      (event) => {
-        const start = event.timeStamp;
-        requestAnimationFrame(() =>
-          setTimeout(() => window.qyKeyTimes.push(performance.now() - start)),
-        );
-      },
-      true,
-    );
-  });
-  const keys = "abcdefghij ";
-  for (let i = 0; i < PRESSES; i++) {
-    await page.keyboard.press(
-      keys[i % keys.length] === " " ? "Space" : keys[i % keys.length],
-    );
-    await page.evaluate(
-      () => new Promise((r) => requestAnimationFrame(() => setTimeout(r))),
-    );
-  }
-  return median(await page.evaluate(() => window.qyKeyTimes));
+  return median(await keyToFrameTimes(page, PRESSES));
 }
 
 /** Opens `file` in a fresh page of a fresh host and measures it. */

@@ -14,15 +14,12 @@
 // medians. Needs `npm ci` and `npm run build` in ui/ and a built host test
 // server. Usage: node bench/editor/run.mjs
 
-import { execFileSync } from "node:child_process";
-import { copyFileSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { fileURLToPath } from "node:url";
-import { launchChromium, median, ROOT, startServer } from "../lib/harness.mjs";
+import { keyToFrameTimes, launchChromium, median, startServer } from "../lib/harness.mjs";
+import { bundleInUi, makeNote } from "./sampleNote.mjs";
 
-const HERE = path.dirname(fileURLToPath(import.meta.url));
-const UI = path.join(ROOT, "ui");
 const SIZE = 5 * 1024 * 1024;
 const PRESSES = 200;
 const CHROME_ROUNDS = 5;
@@ -30,33 +27,7 @@ const CHROME_PRESSES = 100;
 
 const percentile = (xs, p) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * p))];
 
-function makeNote() {
-  const sections = [];
-  for (let i = 0, length = 0; length < SIZE; i++) {
-    const section =
-      `## Section ${i}\n\nSome *emphasis*, **strong words**, ~~struck~~ and \`code\` with a [link](https://example.com/${i}).\n\n` +
-        `* first item\n    * nested item\n- [ ] open task\n- [x] done task\n\n` +
-        "```js\nconst x = " + i + ";\n```\n\n" +
-        `| Name | Value |\n| --- | --- |\n| a | ${i} |\n\n> A quote line.\n\n`;
-    sections.push(section);
-    length += section.length;
-  }
-  return sections.join("").slice(0, SIZE);
-}
 
-/** Bundles bare.js from inside ui/, where its packages resolve. */
-function bundleBare(work) {
-  const entry = path.join(UI, "build", "bench-editor-bare.js");
-  mkdirSync(path.dirname(entry), { recursive: true });
-  copyFileSync(path.join(HERE, "bare.js"), entry);
-  const out = path.join(work, "bare.bundle.js");
-  execFileSync(path.join(UI, "node_modules/.bin/rolldown"), [entry, "--format", "iife", "--file", out, "--minify"], {
-    cwd: UI,
-    stdio: "ignore",
-  });
-  rmSync(entry);
-  return out;
-}
 
 
 /** In the page: resolves with the time of the frame after the one that first shows `selector` (with `title` active). */
@@ -127,26 +98,8 @@ async function caretToMiddle(page, selector) {
 }
 
 /** Key press to next frame, measured in the page from the keydown event. */
-async function typeAndMeasure(page, presses = PRESSES) {
-  await page.evaluate(() => {
-    window.qyKeyTimes = [];
-    if (window.qyKeyListening) return;
-    window.qyKeyListening = true;
-    window.addEventListener(
-      "keydown",
-      (event) => {
-        const start = event.timeStamp;
-        requestAnimationFrame(() => setTimeout(() => window.qyKeyTimes.push(performance.now() - start)));
-      },
-      true,
-    );
-  });
-  const keys = "abcdefghij ";
-  for (let i = 0; i < presses; i++) {
-    await page.keyboard.press(keys[i % keys.length] === " " ? "Space" : keys[i % keys.length]);
-    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r))));
-  }
-  return page.evaluate(() => window.qyKeyTimes);
+function typeAndMeasure(page, presses = PRESSES) {
+  return keyToFrameTimes(page, presses);
 }
 
 /** Shows the window chrome, or takes it out of the layout (its components stay mounted). */
@@ -184,8 +137,8 @@ const spread = (xs) => `${percentile(xs, 0.5).toFixed(1)} (${Math.min(...xs).toF
 async function main() {
   const work = mkdtempSync(path.join(tmpdir(), "qy-bench-editor-"));
   const file = path.join(work, "large.md");
-  writeFileSync(file, makeNote());
-  const bundle = bundleBare(work);
+  writeFileSync(file, makeNote(SIZE));
+  const bundle = bundleInUi("bare.js", work);
   const { child, origin, token } = await startServer(work);
   const browser = await launchChromium();
   try {

@@ -10,47 +10,17 @@
 // report gives the median of the round medians, their range, and the ratio.
 // Needs a built UI and host test server. Usage: node bench/editor/workspace.mjs [rounds]
 
-import { execFileSync } from "node:child_process";
-import { copyFileSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { fileURLToPath } from "node:url";
-import { launchChromium, median, ROOT, startServer } from "../lib/harness.mjs";
+import { keyToFrameTimes, launchChromium, median, settle, startServer } from "../lib/harness.mjs";
+import { bundleInUi, makeNote } from "./sampleNote.mjs";
 
-const HERE = path.dirname(fileURLToPath(import.meta.url));
-const UI = path.join(ROOT, "ui");
 const SIZE = 5 * 1024 * 1024;
 const ROUNDS = Number(process.argv[2] ?? 5);
 const PRESSES = 60;
 
-function makeNote() {
-  const sections = [];
-  for (let i = 0, length = 0; length < SIZE; i++) {
-    const section =
-      `## Section ${i}\n\nSome *emphasis*, **strong words**, ~~struck~~ and \`code\` with a [link](https://example.com/${i}).\n\n` +
-      `* first item\n    * nested item\n- [ ] open task\n- [x] done task\n\n` +
-      "```js\nconst x = " + i + ";\n```\n\n" +
-      `| Name | Value |\n| --- | --- |\n| a | ${i} |\n\n> A quote line.\n\n`;
-    sections.push(section);
-    length += section.length;
-  }
-  return sections.join("").slice(0, SIZE);
-}
 
-function bundle(work) {
-  const entry = path.join(UI, "build", "bench-editor-counted.js");
-  mkdirSync(path.dirname(entry), { recursive: true });
-  copyFileSync(path.join(HERE, "countedBare.js"), entry);
-  const out = path.join(work, "counted.bundle.js");
-  execFileSync(path.join(UI, "node_modules/.bin/rolldown"), [entry, "--format", "iife", "--file", out, "--minify"], {
-    cwd: UI,
-    stdio: "ignore",
-  });
-  rmSync(entry);
-  return out;
-}
-
-const settle = (page) => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r))));
 
 /** Scrolls `scroller` to the middle of the note and puts the caret at the end of a line there. */
 async function caretToMiddle(page, scroller) {
@@ -67,27 +37,8 @@ async function caretToMiddle(page, scroller) {
 }
 
 /** Key press to next frame, measured in the page from the keydown event. */
-async function typeAndMeasure(page) {
-  await page.evaluate(() => {
-    window.qyKeyTimes = [];
-    if (window.qyKeyListening) return;
-    window.qyKeyListening = true;
-    window.addEventListener(
-      "keydown",
-      (event) => {
-        const start = event.timeStamp;
-        requestAnimationFrame(() => setTimeout(() => window.qyKeyTimes.push(performance.now() - start)));
-      },
-      true,
-    );
-  });
-  const keys = "abcdefghij ";
-  for (let i = 0; i < PRESSES; i++) {
-    const key = keys[i % keys.length];
-    await page.keyboard.press(key === " " ? "Space" : key);
-    await settle(page);
-  }
-  return page.evaluate(() => window.qyKeyTimes);
+function typeAndMeasure(page) {
+  return keyToFrameTimes(page, PRESSES);
 }
 
 /** Runs `measure(variant)` for both variants in alternating order; returns the round medians per variant. */
@@ -115,8 +66,8 @@ function report(title, rounds, [base, other]) {
 async function main() {
   const work = mkdtempSync(path.join(tmpdir(), "qy-bench-workspace-"));
   const file = path.join(work, "large.md");
-  writeFileSync(file, makeNote());
-  const counted = bundle(work);
+  writeFileSync(file, makeNote(SIZE));
+  const counted = bundleInUi("countedBare.js", work);
   const { child, origin, token } = await startServer(work);
   const browser = await launchChromium();
   try {

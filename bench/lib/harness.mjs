@@ -37,3 +37,34 @@ export async function startServer(work) {
   });
   return { child, origin, token };
 }
+
+/** Resolves after the page's next frame has been drawn. */
+export const settle = (page) =>
+  page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r))));
+
+/**
+ * Types `presses` keys into the focused editor, letting a frame pass after each,
+ * and returns every key's time from its keydown to the next frame, in ms.
+ */
+export async function keyToFrameTimes(page, presses) {
+  await page.evaluate(() => {
+    window.qyKeyTimes = [];
+    if (window.qyKeyListening) return;
+    window.qyKeyListening = true;
+    window.addEventListener(
+      "keydown",
+      (event) => {
+        const start = event.timeStamp;
+        requestAnimationFrame(() => setTimeout(() => window.qyKeyTimes.push(performance.now() - start)));
+      },
+      true,
+    );
+  });
+  const keys = "abcdefghij ";
+  for (let i = 0; i < presses; i++) {
+    const key = keys[i % keys.length];
+    await page.keyboard.press(key === " " ? "Space" : key);
+    await settle(page);
+  }
+  return page.evaluate(() => window.qyKeyTimes);
+}

@@ -15,7 +15,7 @@ import { execFileSync } from "node:child_process";
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { launchChromium, median, ROOT, startServer } from "../lib/harness.mjs";
+import { keyToFrameTimes, launchChromium, median, ROOT, startServer } from "../lib/harness.mjs";
 
 const UI = path.join(ROOT, "ui");
 const ROUNDS = Number(process.argv[2] ?? 5);
@@ -116,31 +116,8 @@ async function caretToMiddle(page) {
   await page.waitForTimeout(300);
 }
 
-async function typeAndMeasure(page) {
-  await page.evaluate(() => {
-    window.qyKeyTimes = [];
-    if (window.qyKeyListening) return;
-    window.qyKeyListening = true;
-    window.addEventListener(
-      "keydown",
-      (event) => {
-        const start = event.timeStamp;
-        requestAnimationFrame(() =>
-          setTimeout(() => window.qyKeyTimes.push(performance.now() - start)),
-        );
-      },
-      true,
-    );
-  });
-  const keys = "abcdefghij ";
-  for (let i = 0; i < KEYS; i++) {
-    const key = keys[i % keys.length];
-    await page.keyboard.press(key === " " ? "Space" : key);
-    await page.evaluate(
-      () => new Promise((r) => requestAnimationFrame(() => setTimeout(r))),
-    );
-  }
-  return page.evaluate(() => window.qyKeyTimes);
+function typeAndMeasure(page) {
+  return keyToFrameTimes(page, KEYS);
 }
 
 async function main() {
