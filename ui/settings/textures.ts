@@ -10,15 +10,15 @@ import type { Background } from "./variants";
 
 export const TEXTURE_CHOICES: readonly {
   readonly value: TextureName;
-  readonly name: string;
+  readonly label: string;
 }[] = [
-  { value: "none", name: "None" },
-  { value: "paper", name: "Paper" },
-  { value: "crumpled", name: "Crumpled paper" },
-  { value: "coldpress", name: "Watercolor paper" },
-  { value: "canvas", name: "Canvas board" },
-  { value: "grain", name: "Fine grain" },
-  { value: "linen", name: "Linen" },
+  { value: "none", label: "None" },
+  { value: "paper", label: "Paper" },
+  { value: "crumpled", label: "Crumpled paper" },
+  { value: "coldpress", label: "Watercolor paper" },
+  { value: "canvas", label: "Canvas board" },
+  { value: "grain", label: "Fine grain" },
+  { value: "linen", label: "Linen" },
 ];
 
 const TRANSPARENT = "linear-gradient(transparent, transparent)";

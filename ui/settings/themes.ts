@@ -7,16 +7,16 @@ import { motionReduced } from "../controls/motion";
 
 export const THEME_CHOICES: readonly {
   readonly value: ThemeName;
-  readonly name: string;
+  readonly label: string;
 }[] = [
-  { value: "system", name: "System" },
-  { value: "classic", name: "Classic Light" },
-  { value: "classic-dark", name: "Classic Dark" },
-  { value: "frame", name: "Frame Light" },
-  { value: "frame-dark", name: "Frame Dark" },
-  { value: "nord", name: "Nord Light" },
-  { value: "nord-dark", name: "Nord Dark" },
-  { value: "oled-dark", name: "OLED Dark" },
+  { value: "system", label: "System" },
+  { value: "classic", label: "Classic Light" },
+  { value: "classic-dark", label: "Classic Dark" },
+  { value: "frame", label: "Frame Light" },
+  { value: "frame-dark", label: "Frame Dark" },
+  { value: "nord", label: "Nord Light" },
+  { value: "nord-dark", label: "Nord Dark" },
+  { value: "oled-dark", label: "OLED Dark" },
 ];
 
 export type Palette = Exclude<ThemeName, "system">;

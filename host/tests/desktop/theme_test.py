@@ -33,7 +33,7 @@ const find = async (pick) => {
 };
 (await find(() => document.querySelector('.qy-ribbon [aria-label="Settings"]'))).click();
 (await find(() => document.querySelector('.qy-settings-nav [data-section="Appearance"]'))).click();
-(await find(() => document.querySelector('.qy-choice-button[aria-label^="Theme:"]'))).click();
+(await find(() => [...document.querySelectorAll('.qy-select')].find((s) => s.querySelector('span[hidden]')?.textContent === 'Theme')?.querySelector('.qy-select-trigger'))).click();
 (await find(() => [...document.querySelectorAll('[role="option"]')].find((o) => o.textContent === name))).click();
 (await find(() => document.querySelector('.qy-settings-back'))).click();
 """

@@ -1,29 +1,13 @@
 /** Appearance: theme, background texture and tint, canvas and split-view options. */
-import type { TextureName } from "../defaults";
 import { texturePreview, TEXTURE_CHOICES } from "../textures";
 import { accentOf, THEME_CHOICES } from "../themes";
 import { useDarkTheme } from "../useAppearance";
 import { variantKey } from "../variants";
-import { Choice } from "./Choice";
+import { Select } from "../../controls/Select";
 import { ColorWheel } from "./ColorWheel";
 import { Expander, Group, Row, Slider, Toggle } from "./controls";
 import { percent, useSetting } from "./useSetting";
 import { useDocumentStore } from "../../shell/store";
-
-function TexturePreview({ texture }: { readonly texture: TextureName }) {
-  return (
-    <span
-      className="qy-texture-preview"
-      aria-hidden="true"
-      style={{ backgroundImage: texturePreview(texture) }}
-    />
-  );
-}
-
-const TEXTURE_OPTIONS = TEXTURE_CHOICES.map((choice) => ({
-  ...choice,
-  preview: <TexturePreview texture={choice.value} />,
-}));
 
 function Background() {
   const dark = useDarkTheme();
@@ -43,10 +27,14 @@ function Background() {
         description="Adds a paper-like feel and an optional color tint to the writing surface"
         icon="picture"
         control={
-          <Choice
+          <Select
             label="Texture"
             value={texture}
-            options={TEXTURE_OPTIONS}
+            options={TEXTURE_CHOICES}
+            preview={(value) => ({
+              backgroundColor: "#ffffff",
+              backgroundImage: texturePreview(value),
+            })}
             onChange={setTexture}
           />
         }
@@ -115,7 +103,7 @@ export function AppearancePage() {
     <>
       <Group title="Theme">
         <Row title="Theme" description="Editor color theme" icon="color">
-          <Choice
+          <Select
             label="Theme"
             value={theme}
             options={THEME_CHOICES}
@@ -156,13 +144,13 @@ export function AppearancePage() {
           title="When theme changes"
           description="Show black ink as white (and white as black) on canvases that follow the theme"
         >
-          <Choice
+          <Select
             label="When theme changes"
             value={inkFlip ?? "ask"}
             options={[
-              { value: "ask", name: "Ask" },
-              { value: "flip", name: "Always flip" },
-              { value: "keep", name: "Never flip" },
+              { value: "ask", label: "Ask" },
+              { value: "flip", label: "Always flip" },
+              { value: "keep", label: "Never flip" },
             ]}
             onChange={(value) =>
               setInkFlip(value === "ask" ? undefined : value)

@@ -1,7 +1,7 @@
 /** Editor: text layout, Markdown options and typing. */
 import { useEffect, useRef, useState } from "react";
 import { BULLET_SYMBOL_CHOICES, type KeySoundName } from "../defaults";
-import { Choice } from "./Choice";
+import { Select } from "../../controls/Select";
 import { Expander, Group, NumberBox, Row, Slider, Toggle } from "./controls";
 import { percent, useSetting } from "./useSetting";
 
@@ -64,7 +64,7 @@ function Bullets() {
   const [symbols, setSymbols] = useSetting("bulletSymbols");
   const options = BULLET_SYMBOL_CHOICES.map((symbol) => ({
     value: symbol,
-    name: symbol,
+    label: symbol,
   }));
   return (
     <Expander
@@ -73,7 +73,7 @@ function Bullets() {
     >
       {symbols.map((symbol, level) => (
         <Row key={level} title={`Bullet level ${level + 1}`}>
-          <Choice
+          <Select
             label={`Bullet level ${level + 1}`}
             value={symbol}
             options={options}
@@ -123,12 +123,12 @@ function Autocomplete() {
   );
 }
 
-const SOUND_OPTIONS: readonly { value: KeySoundName; name: string }[] = [
-  { value: "off", name: "Off" },
-  { value: "thocky", name: "Thocky" },
-  { value: "clanky", name: "Clanky" },
-  { value: "marble", name: "Marble" },
-  { value: "bubbly", name: "Bubbly" },
+const SOUND_OPTIONS: readonly { value: KeySoundName; label: string }[] = [
+  { value: "off", label: "Off" },
+  { value: "thocky", label: "Thocky" },
+  { value: "clanky", label: "Clanky" },
+  { value: "marble", label: "Marble" },
+  { value: "bubbly", label: "Bubbly" },
 ];
 
 function TypingSound() {
@@ -139,7 +139,7 @@ function TypingSound() {
       title="Typing sound"
       description="Plays a mechanical keyboard click for each key you press in the editor"
       control={
-        <Choice
+        <Select
           label="Typing sound"
           value={sound}
           options={SOUND_OPTIONS}

@@ -9,7 +9,7 @@ import {
   exportConfigsPatch,
   newExportConfig,
 } from "../exportConfigs";
-import { Choice } from "./Choice";
+import { Select } from "../../controls/Select";
 import { Group, LinkRow, Row, Toggle } from "./controls";
 import { useSetting } from "./useSetting";
 
@@ -23,8 +23,8 @@ function writeConfigs(configs: readonly ExportConfig[]) {
 }
 
 const FORMAT_OPTIONS = [
-  { value: "pdf", name: "PDF" },
-  { value: "html", name: "HTML" },
+  { value: "pdf", label: "PDF" },
+  { value: "html", label: "HTML" },
 ] as const;
 
 function AddConfigDialog({ onClose }: { readonly onClose: () => void }) {
@@ -76,7 +76,7 @@ function AddConfigDialog({ onClose }: { readonly onClose: () => void }) {
       />
       <div className="qy-text-group">
         <span className="qy-text-label">Export format</span>
-        <Choice
+        <Select
           label="Export format"
           value={format}
           options={FORMAT_OPTIONS}
@@ -168,7 +168,7 @@ export function ExportConfigPage({
         </span>
       </Row>
       <Row title="Export file type">
-        <Choice
+        <Select
           label="Export file type"
           value={config.format}
           options={FORMAT_OPTIONS}
@@ -181,12 +181,12 @@ export function ExportConfigPage({
             title="Direction"
             description="Page orientation used by the print dialog"
           >
-            <Choice
+            <Select
               label="Direction"
               value={config.orientation}
               options={[
-                { value: "portrait", name: "Portrait" },
-                { value: "landscape", name: "Landscape" },
+                { value: "portrait", label: "Portrait" },
+                { value: "landscape", label: "Landscape" },
               ]}
               onChange={(orientation) => edit({ orientation })}
             />
@@ -195,13 +195,13 @@ export function ExportConfigPage({
             title="Page size"
             description="Paper size for PDF and print output"
           >
-            <Choice
+            <Select
               label="Page size"
               value={config.pageSize}
               options={[
-                { value: "A4", name: "A4" },
-                { value: "Letter", name: "Letter" },
-                { value: "Legal", name: "Legal" },
+                { value: "A4", label: "A4" },
+                { value: "Letter", label: "Letter" },
+                { value: "Legal", label: "Legal" },
               ]}
               onChange={(pageSize) => edit({ pageSize })}
             />
@@ -210,13 +210,13 @@ export function ExportConfigPage({
             title="Margins"
             description="Whitespace around the exported document"
           >
-            <Choice
+            <Select
               label="Margins"
               value={config.margins}
               options={[
-                { value: "normal", name: "Normal" },
-                { value: "narrow", name: "Narrow" },
-                { value: "wide", name: "Wide" },
+                { value: "normal", label: "Normal" },
+                { value: "narrow", label: "Narrow" },
+                { value: "wide", label: "Wide" },
               ]}
               onChange={(margins) => edit({ margins })}
             />

@@ -1,5 +1,5 @@
 /** General: startup, saving, default format, and the way to the shortcut page. */
-import { Choice } from "./Choice";
+import { Select } from "../../controls/Select";
 import { Expander, Group, LinkRow, NumberBox, Row, Toggle } from "./controls";
 import { useSetting } from "./useSetting";
 
@@ -53,12 +53,12 @@ export function GeneralPage({
           </Row>
         </Expander>
         <Row title="Default format" description="Format for new documents">
-          <Choice
+          <Select
             label="Default format"
             value={format}
             options={[
-              { value: "md", name: "Markdown (.md)" },
-              { value: "txt", name: "Plain text (.txt)" },
+              { value: "md", label: "Markdown (.md)" },
+              { value: "txt", label: "Plain text (.txt)" },
             ]}
             onChange={setFormat}
           />

@@ -123,7 +123,9 @@ function useDelayedClicks() {
     if (
       !button ||
       button.disabled ||
-      button.hasAttribute("data-qy-suppress-delayed-click")
+      button.hasAttribute("data-qy-suppress-delayed-click") ||
+      // A drop-down opens at once; its choice is what takes effect.
+      button.getAttribute("aria-haspopup") === "listbox"
     )
       return;
     if (replaying.current.has(button)) {

@@ -6,7 +6,7 @@ import {
   useCustomKeys,
   type ShortcutCommand,
 } from "../shortcutKeys";
-import { Choice } from "./Choice";
+import { Select } from "../../controls/Select";
 import { SetShortcutDialog } from "./SetShortcutDialog";
 
 export function KeyCaps({ keyText }: { readonly keyText: string }) {
@@ -58,10 +58,10 @@ export function ShortcutsPage() {
             onChange={(event) => setSearch(event.target.value)}
           />
         </span>
-        <Choice
+        <Select
           label="Category"
           value={category}
-          options={categories.map((name) => ({ value: name, name }))}
+          options={categories.map((name) => ({ value: name, label: name }))}
           onChange={setCategory}
         />
       </div>
