@@ -1,7 +1,7 @@
 /** Export: the overview with its configurations, and the page of one configuration. */
 import { useState } from "react";
 import { Dialog } from "../../controls/Dialog";
-import { TextField } from "../../controls/TextField";
+import { TextArea, TextField } from "../../controls/TextField";
 import { useDocumentStore } from "../../shell/store";
 import type { ExportConfig } from "../defaults";
 import {
@@ -157,15 +157,11 @@ export function ExportConfigPage({
   return (
     <Group title={config.name}>
       <Row title="Name">
-        <span className="qy-text">
-          <input
-            type="text"
-            className="qy-text-input"
-            aria-label="Configuration name"
-            value={config.name}
-            onChange={(event) => edit({ name: event.target.value })}
-          />
-        </span>
+        <TextField
+          aria-label="Configuration name"
+          value={config.name}
+          onChange={(event) => edit({ name: event.target.value })}
+        />
       </Row>
       <Row title="Export file type">
         <Select
@@ -229,8 +225,7 @@ export function ExportConfigPage({
             description="HTML or CSS inserted before the closing </head> tag"
             className="qy-setting-tall"
           >
-            <textarea
-              className="qy-textarea"
+            <TextArea
               aria-label="Extra Head"
               value={config.head}
               onChange={(event) => edit({ head: event.target.value })}
@@ -241,8 +236,7 @@ export function ExportConfigPage({
             description="HTML appended after the rendered Markdown"
             className="qy-setting-tall"
           >
-            <textarea
-              className="qy-textarea"
+            <TextArea
               aria-label="Extra Body"
               value={config.body}
               onChange={(event) => edit({ body: event.target.value })}

@@ -7,6 +7,7 @@ import {
   type ShortcutCommand,
 } from "../shortcutKeys";
 import { Select } from "../../controls/Select";
+import { TextField } from "../../controls/TextField";
 import { SetShortcutDialog } from "./SetShortcutDialog";
 
 export function KeyCaps({ keyText }: { readonly keyText: string }) {
@@ -48,16 +49,15 @@ export function ShortcutsPage() {
   return (
     <div className="qy-shortcuts">
       <div className="qy-shortcut-tools">
-        <span className="qy-text qy-shortcut-search">
-          <input
-            type="search"
-            className="qy-text-input"
-            placeholder="Search"
-            aria-label="Search shortcuts"
-            value={search}
-            onChange={(event) => setSearch(event.target.value)}
-          />
-        </span>
+        <TextField
+          className="qy-shortcut-search"
+          type="search"
+          placeholder="Search"
+          aria-label="Search shortcuts"
+          value={search}
+          onChange={(event) => setSearch(event.target.value)}
+          onClear={() => setSearch("")}
+        />
         <Select
           label="Category"
           value={category}
