@@ -308,8 +308,9 @@ describe("settings and appearance", { timeout: 300_000 }, () => {
       () =>
         document.querySelector(".qy-settings-heading")?.textContent === "About",
     );
+    // The text, whether or not the page has finished sliding in.
     assert.match(
-      await page.locator(".qy-about-version").innerText(),
+      (await page.locator(".qy-about-version").textContent()) ?? "",
       /^Version 4\.0\.0$/,
     );
     await page.keyboard.press("Alt+ArrowLeft");
