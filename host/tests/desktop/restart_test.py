@@ -78,6 +78,14 @@ class Window(WebDriver):
     def tabs(self):
         return self.execute(TABS)
 
+    def accept_dialog(self, title):
+        """Clicks the default button of the page's dialog titled `title`, the only one open."""
+        dialog = f"[...document.querySelectorAll('.qy-dialog')].find((d) => d.querySelector('h2')?.textContent === {json.dumps(title)})"
+        self.wait_until(f"return !!{dialog}")
+        button = self.element(".qy-dialog [data-default]")
+        self._send("POST", self._path(f"element/{button}/click"), {})
+        self.wait_until(f"return !{dialog}")
+
     def editor_text(self):
         return self.execute(EDITOR_TEXT)
 
@@ -235,18 +243,6 @@ class RestartTest(ProgramTestCase):
         written = lambda: all(text in self.session_contents() for text in texts)
         wait_for(written, f"the session never held {texts!r}: {self.session()!r}")
 
-    def accept_dialog(self, title):
-        """Presses the default button of the host's dialog titled `title`."""
-        def find():
-            return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"], env=self.env,
-                                  capture_output=True, text=True, timeout=10).stdout.split()
-        wait_for(find, f"no dialog titled {title!r} appeared")
-        window = find()[0]
-        # Focus set directly (Xvfb runs no window manager), then a real key press.
-        subprocess.run(["xdotool", "windowfocus", window], env=self.env, timeout=10)
-        time.sleep(0.3)
-        subprocess.run(["xdotool", "key", "Return"], env=self.env, timeout=10)
-        wait_for(lambda: not find(), f"the dialog {title!r} stayed open")
 
     def file_text(self, path):
         with open(path, encoding="utf-8", newline="") as f:
@@ -459,7 +455,7 @@ class RestartTest(ProgramTestCase):
         self.assertEqual(again.execute(CHANGED_MARKS), ["note.md changed on disk"])
         self.assertEqual(again.editor_text(), "Mine Saved line\n")
         again.save()
-        self.accept_dialog("File changed on disk")
+        again.accept_dialog("File changed on disk")
         wait_for(lambda: self.file_text(self.note) == "Mine Saved line\n", "saving over the changed file failed")
         again.wait_until("return document.querySelectorAll('.qy-tab-changed, .qy-tab-dot').length === 0")
 
