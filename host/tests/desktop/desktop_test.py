@@ -28,6 +28,17 @@ ARTIFACTS = os.environ.get("ARTIFACTS", tempfile.gettempdir())
 BOOT_TIMEOUT = 60
 
 
+def program_env(home, display):
+    """The environment of one program run: its own home and folders under `home`, on `display`."""
+    runtime = os.path.join(home, "run")
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS")}
+    env.update(DISPLAY=display, HOME=home, XDG_RUNTIME_DIR=runtime,
+               XDG_CONFIG_HOME=os.path.join(home, "config"), XDG_DATA_HOME=os.path.join(home, "data"),
+               XDG_CACHE_HOME=os.path.join(home, "cache"), NO_AT_BRIDGE="1", GDK_BACKEND="x11")
+    return env
+
+
 def start_xvfb():
     for n in range(90, 140):
         if os.path.exists(f"/tmp/.X{n}-lock"):
@@ -97,13 +108,7 @@ class ProgramTestCase(unittest.TestCase):
 
     def setUp(self):
         self.home = tempfile.mkdtemp(prefix="qy-desktop-")
-        runtime = os.path.join(self.home, "run")
-        os.makedirs(runtime, mode=0o700)
-        self.env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS")}
-        self.env.update(DISPLAY=self.display, HOME=self.home, XDG_RUNTIME_DIR=runtime,
-                        XDG_CONFIG_HOME=os.path.join(self.home, "config"),
-                        XDG_DATA_HOME=os.path.join(self.home, "data"),
-                        XDG_CACHE_HOME=os.path.join(self.home, "cache"), NO_AT_BRIDGE="1", GDK_BACKEND="x11")
+        self.env = program_env(self.home, self.display)
 
     def tearDown(self):
         shutil.rmtree(self.home, ignore_errors=True)

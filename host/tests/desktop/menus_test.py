@@ -38,11 +38,7 @@ class FileMenuScreenshotTest(unittest.TestCase):
     def setUpClass(cls):
         cls.xvfb, display = start_xvfb()
         cls.home = tempfile.mkdtemp(prefix="qy-menus-")
-        runtime = os.path.join(cls.home, "run")
-        os.makedirs(runtime, mode=0o700)
-        env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS")}
-        env.update(DISPLAY=display, HOME=cls.home, XDG_RUNTIME_DIR=runtime, NO_AT_BRIDGE="1", GDK_BACKEND="x11",
-                   XDG_CONFIG_HOME=os.path.join(cls.home, "config"), XDG_DATA_HOME=os.path.join(cls.home, "data"))
+        env = desktop_test.program_env(cls.home, display)
         cls.env = env
         # Two recent files, so the screenshot shows Open Recent with its file icons.
         config = os.path.join(env["XDG_CONFIG_HOME"], "app.quillory")

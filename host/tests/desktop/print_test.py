@@ -87,11 +87,7 @@ class DrivenPageTest(unittest.TestCase):
     def setUpClass(cls):
         cls.xvfb, display = start_xvfb()
         cls.home = tempfile.mkdtemp(prefix="qy-print-")
-        runtime = os.path.join(cls.home, "run")
-        os.makedirs(runtime, mode=0o700)
-        env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS")}
-        env.update(DISPLAY=display, HOME=cls.home, XDG_RUNTIME_DIR=runtime, NO_AT_BRIDGE="1", GDK_BACKEND="x11",
-                   XDG_CONFIG_HOME=os.path.join(cls.home, "config"), XDG_DATA_HOME=os.path.join(cls.home, "data"))
+        env = desktop_test.program_env(cls.home, display)
         cls.page = None
         try:
             cls.page = WebDriver(QUILLORY, env)
