@@ -13,7 +13,7 @@
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { keyToFrameTimes, launchChromium, median, startServer } from "../lib/harness.mjs";
+import { keyToFrameTimes, launchChromium, loadApp, median, startServer } from "../lib/harness.mjs";
 
 const ROUNDS = Number(process.argv[2] ?? 3);
 const PRESSES = 60;
@@ -120,8 +120,7 @@ async function measure(browser, work, file) {
   });
   try {
     const page = await context.newPage();
-    await page.goto(`${origin}index.html#token=${token}`);
-    await page.locator(".qy-tab").first().waitFor();
+    await loadApp(page, origin, token);
     await page.waitForTimeout(500);
     const open = await openNote(page, token, file);
     // Let diagrams in view render before typing.

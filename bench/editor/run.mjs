@@ -17,7 +17,7 @@
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { keyToFrameTimes, launchChromium, median, startServer } from "../lib/harness.mjs";
+import { keyToFrameTimes, launchChromium, loadApp, median, startServer } from "../lib/harness.mjs";
 import { bundleInUi, makeNote } from "./sampleNote.mjs";
 
 const SIZE = 5 * 1024 * 1024;
@@ -145,8 +145,7 @@ async function main() {
     // The reference editor is injected as an inline script, which the app's policy forbids.
     const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, bypassCSP: true });
     const page = await context.newPage();
-    await page.goto(`${origin}index.html#token=${token}`);
-    await page.locator(".qy-tab").first().waitFor();
+    await loadApp(page, origin, token);
     await page.waitForTimeout(1000);
     await page.addScriptTag({ path: bundle });
     const appOpen = await openInApp(page, token, file);

@@ -13,14 +13,12 @@
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { keyToFrameTimes, launchChromium, median, settle, startServer } from "../lib/harness.mjs";
+import { keyToFrameTimes, launchChromium, loadApp, median, settle, startServer } from "../lib/harness.mjs";
 import { bundleInUi, makeNote } from "./sampleNote.mjs";
 
 const SIZE = 5 * 1024 * 1024;
 const ROUNDS = Number(process.argv[2] ?? 5);
 const PRESSES = 60;
-
-
 
 /** Scrolls `scroller` to the middle of the note and puts the caret at the end of a line there. */
 async function caretToMiddle(page, scroller) {
@@ -73,8 +71,7 @@ async function main() {
   try {
     const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, bypassCSP: true });
     const page = await context.newPage();
-    await page.goto(`${origin}index.html#token=${token}`);
-    await page.locator(".qy-tab").first().waitFor();
+    await loadApp(page, origin, token);
     await page.evaluate(
       async ({ token, file }) =>
         fetch("/__test/emit", {

@@ -68,3 +68,16 @@ export async function keyToFrameTimes(page, presses) {
   }
   return page.evaluate(() => window.qyKeyTimes);
 }
+
+/**
+ * Loads the application from the test server and resolves once the page has
+ * reported ready, so the host's events are heard from then on.
+ */
+export async function loadApp(page, origin, token) {
+  const ready = page.waitForResponse(
+    (response) => new URL(response.url()).pathname === "/__ipc/window_ready" && response.ok(),
+    { timeout: 90_000 },
+  );
+  await page.goto(`${origin}index.html#token=${token}`);
+  await ready;
+}

@@ -15,7 +15,7 @@ import { execFileSync } from "node:child_process";
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { keyToFrameTimes, launchChromium, median, ROOT, startServer } from "../lib/harness.mjs";
+import { keyToFrameTimes, launchChromium, loadApp, median, ROOT, startServer } from "../lib/harness.mjs";
 
 const UI = path.join(ROOT, "ui");
 const ROUNDS = Number(process.argv[2] ?? 5);
@@ -135,8 +135,7 @@ async function main() {
       bypassCSP: true,
     });
     const page = await context.newPage();
-    await page.goto(`${origin}index.html#token=${token}`);
-    await page.locator(".qy-tab").first().waitFor();
+    await loadApp(page, origin, token);
     await page.addScriptTag({ path: finder });
     for (const note of NOTES) await showNote(page, token, note.path);
     const medians = new Map(NOTES.map((note) => [note.file, []]));

@@ -10,7 +10,7 @@
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { launchChromium, median, ROOT, startServer } from "../lib/harness.mjs";
+import { launchChromium, loadApp, median, ROOT, startServer } from "../lib/harness.mjs";
 
 const RUNS = 3;
 const FILES = 200;
@@ -94,8 +94,7 @@ async function main() {
       const { child, origin, token } = await startServer(path.join(work, `run-${run}`));
       const page = await browser.newPage();
       await page.addInitScript(countCommands);
-      await page.goto(`${origin}index.html#token=${token}`);
-      await page.locator(".qy-tab").first().waitFor();
+      await loadApp(page, origin, token);
       results.reference.push(await reference(page, token, first));
       const empty = await dropAndWait(page, token, first, 1 + FILES);
       const full = await dropAndWait(page, token, second, 1 + 2 * FILES);
