@@ -6,7 +6,6 @@ import { EditorView } from "@codemirror/view";
 import { useEffect, useRef, type CSSProperties } from "react";
 import type { Settings } from "../settings/defaults";
 import {
-  dropText,
   flushTexts,
   IMMEDIATE_LIMIT,
   queueText,
@@ -22,6 +21,7 @@ import {
   type CodeSlots,
 } from "./createCodeEditor";
 import { editorStyleVariables } from "./editorTheme";
+import { useOutsideText } from "./outsideText";
 
 export interface CodeEditorHostProps {
   readonly tab: TabRecord;
@@ -97,16 +97,7 @@ export function CodeEditorHost(props: CodeEditorHostProps) {
     }
   }, [active, tab.id, epoch]);
 
-  // A text replaced from outside the editor (a reload) replaces the editor's document.
-  useEffect(() => {
-    const view = viewRef.current;
-    if (!view || tab.content === emitted.current) return;
-    dropText(tab.id);
-    emitted.current = tab.content;
-    view.dispatch({
-      changes: { from: 0, to: view.state.doc.length, insert: tab.content },
-    });
-  }, [tab.content]);
+  useOutsideText(viewRef, emitted, tab.id, tab.content);
 
   const style = editorStyleVariables(
     settings,

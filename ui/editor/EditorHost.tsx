@@ -3,7 +3,6 @@ import { EditorView } from "@codemirror/view";
 import { useEffect, useRef, type CSSProperties } from "react";
 import type { Settings } from "../settings/defaults";
 import {
-  dropText,
   flushTexts,
   IMMEDIATE_LIMIT,
   queueText,
@@ -14,6 +13,7 @@ import { releaseActiveEditor, setActiveEditor } from "./activeEditor";
 import { createEditorState, type EditorOptions } from "./createEditor";
 import { dropClosedEditors, keepEditor, takeEditor } from "./editorCache";
 import { editorStyleVariables } from "./editorTheme";
+import { useOutsideText } from "./outsideText";
 import type { ImagePicker } from "./formattingKeys";
 import type { LinkOpeners } from "./previewClicks";
 import { guardedDispatch } from "./previewGuard";
@@ -147,16 +147,7 @@ export function EditorHost(props: EditorHostProps) {
     }
   }, [active, tab.id, epoch, raw]);
 
-  // A text replaced from outside the editor (a reload) replaces the editor's document.
-  useEffect(() => {
-    const view = viewRef.current;
-    if (!view || tab.content === emitted.current) return;
-    dropText(tab.id);
-    emitted.current = tab.content;
-    view.dispatch({
-      changes: { from: 0, to: view.state.doc.length, insert: tab.content },
-    });
-  }, [tab.content]);
+  useOutsideText(viewRef, emitted, tab.id, tab.content);
 
   const style = editorStyleVariables(
     settings,
