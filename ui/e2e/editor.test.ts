@@ -85,6 +85,25 @@ describe("the Markdown editor", { timeout: 240_000 }, () => {
 
   const lineTexts = (page: Page) => page.locator(".cm-line").allTextContents();
 
+  /**
+   * Waits until `pick` of the drawn lines equals `expected`: the parser may
+   * finish a note in the background when the machine is busy, and the marks
+   * are drawn once it has.
+   */
+  async function linesBecome(
+    page: Page,
+    pick: (lines: string[]) => unknown,
+    expected: unknown,
+  ) {
+    let actual: unknown;
+    for (let attempt = 0; attempt < 100; attempt += 1) {
+      actual = pick(await lineTexts(page));
+      if (JSON.stringify(actual) === JSON.stringify(expected)) return;
+      await page.waitForTimeout(50);
+    }
+    assert.deepEqual(actual, expected);
+  }
+
   /** What the host handed to the system opener since the last call. */
   function takeOpened(page: Page): Promise<{ kind: string; target: string }[]> {
     return page.evaluate(
@@ -122,7 +141,7 @@ describe("the Markdown editor", { timeout: 240_000 }, () => {
   it("hides marks away from the caret and shows them dimmed where it touches", async () => {
     const { page } = await openNote("marks.md", "# Head\n\na **bold** b\n");
     await page.keyboard.press("Control+End");
-    assert.deepEqual((await lineTexts(page)).slice(0, 3), [
+    await linesBecome(page, (lines) => lines.slice(0, 3), [
       "Head",
       "",
       "a bold b",
@@ -131,7 +150,7 @@ describe("the Markdown editor", { timeout: 240_000 }, () => {
     await page.keyboard.press("End");
     await page.keyboard.press("ArrowLeft");
     await page.keyboard.press("ArrowLeft");
-    assert.equal((await lineTexts(page))[2], "a **bold** b");
+    await linesBecome(page, (lines) => lines[2], "a **bold** b");
     assert.equal(
       await page.locator(".cm-line").nth(2).locator(".cm-md-mark").count(),
       2,
@@ -168,6 +187,7 @@ describe("the Markdown editor", { timeout: 240_000 }, () => {
     );
     await page.keyboard.press("Control+End");
     const chevron = page.locator(".cm-fold-chevron");
+    await chevron.first().waitFor();
     assert.equal(await chevron.count(), 1);
     await chevron.click();
     await page.locator(".cm-fold-ellipsis").waitFor();
