@@ -188,6 +188,42 @@ describe("the workspace", { timeout: 300_000 }, () => {
     await page.close();
   });
 
+  it("puts only the outline rows in view into the page, and reaches the last one by scrolling", async () => {
+    const note = Array.from(
+      { length: 3000 },
+      (_, i) => `## Heading ${i + 1}\n\ntext\n`,
+    ).join("\n");
+    const { page } = await openNote("long-outline.md", note);
+    await page.keyboard.press("Control+Shift+KeyL");
+    const sidebar = page.getByRole("complementary", {
+      name: "Document navigation",
+    });
+    await sidebar
+      .getByRole("button", { name: "Heading 1", exact: true })
+      .waitFor();
+    const inPage = () =>
+      page.evaluate(() => document.querySelectorAll(".qy-outline-row").length);
+    assert.ok((await inPage()) < 100, `${await inPage()} rows in the page`);
+
+    await page.evaluate(() => {
+      const panel = document.querySelector(".qy-sidebar-panel")!;
+      panel.scrollTop = panel.scrollHeight;
+    });
+    const last = sidebar.getByRole("button", {
+      name: "Heading 3000",
+      exact: true,
+    });
+    await last.click();
+    assert.ok((await inPage()) < 100);
+    await page.keyboard.type("!");
+    await page.waitForFunction(() =>
+      [
+        ...document.querySelectorAll(".qy-editor-scroll[data-active] .cm-line"),
+      ].some((line) => line.textContent?.includes("Heading 3000!")),
+    );
+    await page.close();
+  });
+
   /** Adds a scrolling box with content `extra` px taller than the box; resolves with its id. */
   async function scrollBox(page: Page, id: string, extra: number, top = 120) {
     await page.evaluate(

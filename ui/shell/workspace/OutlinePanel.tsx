@@ -6,7 +6,7 @@
 import type { Text } from "@codemirror/state";
 import { EditorView } from "@codemirror/view";
 import type { Tree } from "@lezer/common";
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { Icon } from "../../controls/icons";
 import { outlineHeadings, outlineTree } from "../../editor/documentOutline";
 import { StructureParse } from "../../editor/structureParse";
@@ -19,9 +19,13 @@ import {
   visibleRows,
   type OutlineRow,
 } from "./outlineModel";
+import { useRowWindow } from "./windowedRows";
 
 /** Quiet time after a change before the outline is rebuilt. */
 const REBUILD_DELAY_MS = 300;
+
+/** The height of one outline row, fixed so the list can show only the rows in view. */
+const ROW_HEIGHT = 26;
 
 const collapsedByTab = new Map<string, ReadonlySet<string>>();
 onBeforeClose((tabId) => {
@@ -115,12 +119,27 @@ function OutlineTree({ tabId }: { readonly tabId: string }) {
     setCollapsed(next);
   };
 
+  const shown = useMemo(() => visibleRows(rows, collapsed), [rows, collapsed]);
+  const list = useRef<HTMLUListElement>(null);
+  const { first, end } = useRowWindow(list, shown.length, ROW_HEIGHT);
+
   if (rows.length === 0)
     return <p className="qy-sidebar-empty">No headings yet</p>;
   return (
-    // The rows never scroll themselves; the panel around them does.
-    <ul className="qy-outline" role="tree" aria-label="Outline" data-osb="off">
-      {visibleRows(rows, collapsed).map((row) => {
+    // The rows never scroll themselves; the panel around them does, and only
+    // the rows in its view are in the page.
+    <ul
+      ref={list}
+      className="qy-outline"
+      role="tree"
+      aria-label="Outline"
+      data-osb="off"
+      style={{
+        height: shown.length * ROW_HEIGHT,
+        paddingTop: first * ROW_HEIGHT,
+      }}
+    >
+      {shown.slice(first, end).map((row) => {
         const text = row.heading.text;
         const open = !collapsed.has(row.key);
         return (
@@ -130,7 +149,7 @@ function OutlineTree({ tabId }: { readonly tabId: string }) {
             role="treeitem"
             aria-level={row.depth + 1}
             aria-expanded={row.hasChildren ? open : undefined}
-            style={{ paddingLeft: 8 + 14 * row.depth }}
+            style={{ height: ROW_HEIGHT, paddingLeft: 8 + 14 * row.depth }}
           >
             {row.hasChildren ? (
               <button
