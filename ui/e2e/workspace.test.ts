@@ -265,6 +265,47 @@ describe("the workspace", { timeout: 300_000 }, () => {
     }, id);
   }
 
+  it("stacks a bar one level above the pop-up or dialog it scrolls in", async () => {
+    const { page } = await start();
+    await page.evaluate(() => {
+      const cases: [string, string, string][] = [
+        ["plain", "", ""],
+        ["menu", "qy-menu-pop", "2000"],
+        ["dialog", "qy-dialog", ""],
+        ["tooltip", "cm-tooltip", "300"],
+      ];
+      for (const [id, surface, zIndex] of cases) {
+        const box = document.createElement("div");
+        box.id = id;
+        box.style.cssText =
+          "position:fixed;left:10px;top:60px;width:120px;height:80px;overflow:auto";
+        box.innerHTML = '<div style="height:400px"></div>';
+        if (surface) {
+          const pop = document.createElement("div");
+          pop.className = surface;
+          pop.style.cssText = `position:fixed;${zIndex ? `z-index:${zIndex}` : ""}`;
+          pop.append(box);
+          document.body.append(pop);
+        } else document.body.append(box);
+      }
+    });
+    // The bars appear within a few frames; read each one's layer then.
+    const found = await page.waitForFunction(() => {
+      const ids = ["plain", "menu", "dialog", "tooltip"];
+      const bars = [
+        ...document.querySelectorAll<HTMLElement>(".qy-osb"),
+      ].filter(
+        (bar) => bar.style.display !== "none" && bar.style.zIndex !== "",
+      );
+      const layers = bars.map((bar) => bar.style.zIndex).sort();
+      return layers.length >= ids.length ? layers : null;
+    });
+    const layers = await found.jsonValue();
+    // Plain box 50; tooltip at 300 → 301; dialog without a layer → 1001; menu at 2000 → 2001.
+    assert.deepEqual(layers, ["1001", "2001", "301", "50"]);
+    await page.close();
+  });
+
   it("draws a bar from 2 px of overflow, wakes it on the wheel, drags it, and leaves none behind", async () => {
     const { page } = await start();
     await scrollBox(page, "one-px", 1, 120);
