@@ -4,6 +4,9 @@
 // window of the real host,
 //   (a) with the sidebar closed and with the outline sidebar open (the
 //       status bar with its counts is on in both);
+//       with the outline open, the page's layout work per key press from a
+//       trace: objects in the layout tree and layout time (the object count
+//       does not depend on the machine's load);
 //   (b) in a bare CodeMirror editor with the note editor's grammar, with and
 //       without the status bar's counting and a line showing the counts.
 // Each pair is measured in interleaved rounds (the order alternating); the
@@ -37,6 +40,24 @@ async function caretToMiddle(page, scroller) {
 /** Key press to next frame, measured in the page from the keydown event. */
 function typeAndMeasure(page) {
   return keyToFrameTimes(page, PRESSES);
+}
+
+/** Layout work per key press from a trace of 10 presses: mean layout ms and the largest layout tree. */
+async function layoutPerKey(browser, page) {
+  await browser.startTracing(page, { categories: ["devtools.timeline", "disabled-by-default-devtools.timeline"] });
+  for (let i = 0; i < 10; i++) {
+    await page.keyboard.press("x");
+    await settle(page);
+  }
+  const trace = JSON.parse((await browser.stopTracing()).toString());
+  let layoutMs = 0;
+  let objects = 0;
+  for (const event of trace.traceEvents) {
+    if (event.name !== "Layout" || event.ph !== "X") continue;
+    layoutMs += event.dur / 1000;
+    objects = Math.max(objects, event.args?.beginData?.totalObjects ?? 0);
+  }
+  return { layoutMs: layoutMs / 10, objects };
 }
 
 /** Runs `measure(variant)` for both variants in alternating order; returns the round medians per variant. */
@@ -97,7 +118,14 @@ async function main() {
       await caretToMiddle(page, ".qy-editor-scroll[data-active] .cm-scroller");
       return typeAndMeasure(page);
     });
-    const headings = await page.evaluate(() => document.querySelectorAll(".qy-outline-row").length);
+    if (!sidebarOpen) {
+      await page.keyboard.press("Control+Shift+KeyL");
+      await page.locator(".qy-outline-row").first().waitFor({ timeout: 120_000 });
+      await page.waitForTimeout(1000);
+    }
+    await caretToMiddle(page, ".qy-editor-scroll[data-active] .cm-scroller");
+    const layout = await layoutPerKey(browser, page);
+    const outlineRows = await page.evaluate(() => document.querySelectorAll(".qy-outline-row").length);
 
     await page.addScriptTag({ path: counted });
     // Both bare editors are opened once; a round shows and types into one of them.
@@ -131,10 +159,13 @@ async function main() {
       return typeAndMeasure(page);
     });
 
-    console.log(`note: ${(SIZE / 1024 / 1024).toFixed(0)} MB, ${headings} headings in the outline; ${ROUNDS} interleaved rounds of ${PRESSES} key presses in the middle`);
+    console.log(`note: ${(SIZE / 1024 / 1024).toFixed(0)} MB, ${outlineRows} outline rows in the page; ${ROUNDS} interleaved rounds of ${PRESSES} key presses in the middle`);
     console.log("key press to next frame, median of the round medians:");
     report("the application (status bar with counts on in both)", app, ["sidebar closed", "outline sidebar open"]);
     report("bare CodeMirror with the note grammar", bare, ["bare", "bare with counts"]);
+    console.log(
+      `layout per key press with the outline open: ${layout.layoutMs.toFixed(1)} ms, ${layout.objects} objects in the layout tree`,
+    );
   } finally {
     await browser.close();
     child.kill("SIGTERM");

@@ -2,17 +2,23 @@ import { ensureSyntaxTree } from "@codemirror/language";
 import { EditorState } from "@codemirror/state";
 import { describe, expect, it } from "vitest";
 import {
+  HeadingReader,
   outlineHeadings,
   outlineTree,
   type OutlineNode,
 } from "./documentOutline";
 import { markdownSupport } from "./markdownLanguage";
 
-function headingsOf(doc: string) {
+function parsed(doc: string) {
   const state = EditorState.create({ doc, extensions: markdownSupport() });
   const tree = ensureSyntaxTree(state, doc.length, 5000);
   if (!tree) throw new Error("no syntax tree");
-  return outlineHeadings(state.doc, tree);
+  return { doc: state.doc, tree };
+}
+
+function headingsOf(doc: string) {
+  const { doc: text, tree } = parsed(doc);
+  return outlineHeadings(text, tree);
 }
 
 const shape = (nodes: readonly OutlineNode[]): unknown[] =>
@@ -50,5 +56,20 @@ describe("document outline", () => {
     ["not at the very start", "\n---\n# Kept\n---\n", ["Kept"]],
   ])("skips front matter: %s", (_name, doc, texts) => {
     expect(headingsOf(doc).map((heading) => heading.text)).toEqual(texts);
+  });
+
+  it("reads in slices what it reads at once, stopping at each deadline", () => {
+    const doc = Array.from(
+      { length: 600 },
+      (_, i) =>
+        `${"#".repeat((i % 3) + 1)} H${i}\n\n- item\n  ## in list ${i}\n\n> q\n`,
+    ).join("\n");
+    const { doc: text, tree } = parsed(doc);
+    const reader = new HeadingReader(text, tree);
+    let slices = 0;
+    while (!reader.read(0)) slices += 1;
+    expect(slices).toBeGreaterThan(1);
+    expect(reader.headings).toEqual(outlineHeadings(text, tree));
+    expect(reader.headings).toHaveLength(1200);
   });
 });

@@ -4,7 +4,7 @@
  * headings.
  */
 import type { Text } from "@codemirror/state";
-import type { Tree } from "@lezer/common";
+import type { Tree, TreeCursor } from "@lezer/common";
 import { frontMatterEnd } from "./frontMatter";
 
 export interface Heading {
@@ -43,29 +43,69 @@ export function headingText(line: string): string {
     .trim();
 }
 
+/**
+ * Reads the headings of `doc` from `tree`, a Markdown syntax tree of it, in
+ * document order and as many at a time as its caller allows, so a note with
+ * tens of thousands of headings never holds the page for long.
+ */
+export class HeadingReader {
+  readonly headings: Heading[] = [];
+  private readonly cursor: TreeCursor;
+  private readonly skipBefore: number;
+  /** Whether the next step enters the current node's children. */
+  private enter = true;
+  private done = false;
+
+  constructor(
+    private readonly doc: Text,
+    tree: Tree,
+  ) {
+    this.cursor = tree.cursor();
+    this.skipBefore = frontMatterEnd(doc);
+    this.visit();
+  }
+
+  /** Reads on until the end or until `deadline` (a `performance.now()` time); true once every heading is read. */
+  read(deadline = Infinity): boolean {
+    let steps = 0;
+    while (!this.done) {
+      if (!this.next()) this.done = true;
+      else this.visit();
+      // The clock is read once per batch of nodes.
+      if (++steps % 256 === 0 && performance.now() >= deadline) break;
+    }
+    return this.done;
+  }
+
+  private next(): boolean {
+    const { cursor } = this;
+    if (this.enter && cursor.firstChild()) return true;
+    for (;;) {
+      if (cursor.nextSibling()) return true;
+      if (!cursor.parent()) return false;
+    }
+  }
+
+  private visit(): void {
+    const { cursor, doc } = this;
+    const match = HEADING.exec(cursor.name);
+    this.enter = !match && CONTAINERS.has(cursor.name);
+    if (!match || cursor.from <= this.skipBefore) return;
+    const line = doc.lineAt(cursor.from);
+    this.headings.push({
+      level: Number(match[1]),
+      text: headingText(doc.sliceString(cursor.from, line.to)),
+      from: cursor.from,
+      lineEnd: line.to,
+    });
+  }
+}
+
 /** The headings of `doc` in document order, from `tree`, a Markdown syntax tree of it. */
 export function outlineHeadings(doc: Text, tree: Tree): Heading[] {
-  const headings: Heading[] = [];
-  const skipBefore = frontMatterEnd(doc);
-  tree.iterate({
-    enter(node) {
-      const match = HEADING.exec(node.name);
-      if (match) {
-        if (node.from > skipBefore) {
-          const line = doc.lineAt(node.from);
-          headings.push({
-            level: Number(match[1]),
-            text: headingText(doc.sliceString(node.from, line.to)),
-            from: node.from,
-            lineEnd: line.to,
-          });
-        }
-        return false;
-      }
-      return CONTAINERS.has(node.name);
-    },
-  });
-  return headings;
+  const reader = new HeadingReader(doc, tree);
+  reader.read();
+  return reader.headings;
 }
 
 /** Each heading under the nearest preceding one of a lower level. */

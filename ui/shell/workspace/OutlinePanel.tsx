@@ -1,14 +1,14 @@
 /**
  * The sidebar's outline: the headings of the active note as a tree, rebuilt
  * a moment after the text changes from an incremental parse of the note's
- * structure (the editor parses only around what it shows).
+ * structure (the editor parses only around what it shows), parsed and read
+ * in short slices so typing never waits for it.
  */
 import type { Text } from "@codemirror/state";
 import { EditorView } from "@codemirror/view";
-import type { Tree } from "@lezer/common";
 import { useEffect, useMemo, useRef, useState } from "react";
 import { Icon } from "../../controls/icons";
-import { outlineHeadings, outlineTree } from "../../editor/documentOutline";
+import { HeadingReader, outlineTree } from "../../editor/documentOutline";
 import { StructureParse } from "../../editor/structureParse";
 import { followTabEditor, tabEditor } from "../../editor/tabEditors";
 import { onBeforeClose } from "../documents/beforeClose";
@@ -32,37 +32,51 @@ onBeforeClose((tabId) => {
   if (tabId !== null) collapsedByTab.delete(tabId);
 });
 
-interface Parsed {
-  readonly tree: Tree;
+/** Parsing or reading time per slice before the page gets its turn. */
+const SLICE_MS = 12;
+
+/** The rows of the note's text `doc`, with the places of their headings in that text. */
+interface Outline {
   readonly doc: Text;
+  readonly rows: readonly OutlineRow[];
 }
 
-/** The outline rows of the tab's note, and its last parse for finding a heading's current place. */
+/** The outline rows of the tab's note, and the last outline read, for finding a heading's current place. */
 function useOutlineRows(tabId: string) {
   const [rows, setRows] = useState<OutlineRow[]>([]);
-  const parsed = useRef<Parsed | null>(null);
+  const latest = useRef<Outline | null>(null);
   useEffect(() => {
     let structure = new StructureParse();
     let timer: ReturnType<typeof setTimeout> | undefined;
+    let reading: ReturnType<typeof setTimeout> | undefined;
+    const show = (doc: Text, next: OutlineRow[]) => {
+      latest.current = { doc, rows: next };
+      // Rows that only moved keep the rendered list.
+      setRows((previous) => (sameRows(previous, next) ? previous : next));
+    };
     const rebuild = () => {
       const view = tabEditor(tabId);
       if (!view) {
-        parsed.current = null;
+        latest.current = null;
         setRows([]);
         return;
       }
       structure.run(
         () => view.state.doc,
         (tree, doc) => {
-          parsed.current = { tree, doc };
-          const next = outlineRows(outlineTree(outlineHeadings(doc, tree)));
-          // Rows that only moved keep the rendered list.
-          setRows((previous) => (sameRows(previous, next) ? previous : next));
+          const reader = new HeadingReader(doc, tree);
+          const readSlice = () => {
+            if (!reader.read(performance.now() + SLICE_MS))
+              reading = setTimeout(readSlice, 0);
+            else show(doc, outlineRows(outlineTree(reader.headings)));
+          };
+          readSlice();
         },
       );
     };
     const schedule = (delay: number) => {
       clearTimeout(timer);
+      clearTimeout(reading);
       timer = setTimeout(rebuild, delay);
     };
     schedule(0);
@@ -79,25 +93,23 @@ function useOutlineRows(tabId: string) {
       stop();
       structure.stop();
       clearTimeout(timer);
+      clearTimeout(reading);
     };
   }, [tabId]);
-  return { rows, parsed };
+  return { rows, latest };
 }
 
-/** Puts the caret at the end of the heading's line, by its place in the last parse mapped to the text now. */
-function goToHeading(tabId: string, parsed: Parsed | null, key: string) {
+/** Puts the caret at the end of the heading's line, by its place in the last outline read mapped to the text now. */
+function goToHeading(tabId: string, outline: Outline | null, key: string) {
   const view = tabEditor(tabId);
-  if (!view || !parsed) return;
-  const row = outlineRows(
-    outlineTree(outlineHeadings(parsed.doc, parsed.tree)),
-  ).find((candidate) => candidate.key === key);
-  if (!row) return;
+  const row = outline?.rows.find((candidate) => candidate.key === key);
+  if (!view || !outline || !row) return;
   const { doc } = view.state;
   const line =
-    parsed.doc === doc
+    outline.doc === doc
       ? doc.lineAt(row.heading.from)
       : doc.line(
-          Math.min(doc.lines, parsed.doc.lineAt(row.heading.from).number),
+          Math.min(doc.lines, outline.doc.lineAt(row.heading.from).number),
         );
   view.dispatch({
     selection: { anchor: line.to },
@@ -108,7 +120,7 @@ function goToHeading(tabId: string, parsed: Parsed | null, key: string) {
 }
 
 function OutlineTree({ tabId }: { readonly tabId: string }) {
-  const { rows, parsed } = useOutlineRows(tabId);
+  const { rows, latest } = useOutlineRows(tabId);
   const [collapsed, setCollapsed] = useState<ReadonlySet<string>>(
     () => collapsedByTab.get(tabId) ?? new Set(),
   );
@@ -167,7 +179,7 @@ function OutlineTree({ tabId }: { readonly tabId: string }) {
               type="button"
               className={`qy-outline-item level-${row.heading.level}`}
               title={text || "(untitled)"}
-              onClick={() => goToHeading(tabId, parsed.current, row.key)}
+              onClick={() => goToHeading(tabId, latest.current, row.key)}
             >
               {text || "(untitled)"}
             </button>
