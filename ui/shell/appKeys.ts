@@ -5,6 +5,7 @@
  */
 import { useEffect } from "react";
 import { keyText } from "../settings/shortcutKeys";
+import { closeFindOnEscape, openFind } from "./find/findOpening";
 import { matchingCommands } from "./menus/commands";
 import * as act from "./menus/menuActions";
 import { currentMenuContext } from "./menus/menuContext";
@@ -63,6 +64,9 @@ export const APP_KEYS: readonly KeyRow[] = [
     },
   },
   { keys: ["Ctrl+Shift+L"], run: () => act.toggleFlag("sidebarOpen") },
+  { keys: ["Ctrl+F"], run: () => openFind(false) },
+  { keys: ["Ctrl+H"], run: () => openFind(true) },
+  { keys: ["Esc"], run: closeFindOnEscape },
   { keys: ["F8"], run: () => act.toggleFlag("focusMode") },
   { keys: ["F9"], run: () => act.toggleFlag("typewriterMode") },
   { keys: ["Ctrl+Tab"], run: () => act.cycleTab(1) },

@@ -73,6 +73,9 @@ export function listDir(path: string): Promise<string[]> {
 export interface FoundDoc {
   readonly path: string;
   readonly name: string;
+  /** Bytes and modification time in milliseconds, when the host reports them. */
+  readonly size?: number;
+  readonly modified?: number;
 }
 
 export function findDocs(
