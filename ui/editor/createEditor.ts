@@ -32,6 +32,7 @@ import { focusLine, selectedTextMarks } from "./selectionMarks";
 import { editorStatsTracker } from "./editorStats";
 import { tabEditorRegistry } from "./tabEditors";
 import { switchablePreview } from "./previewGuard";
+import { spellingWatch } from "./spelling/spellingWatch";
 import { wikilinkPicker } from "./wikilinks/wikilinkPicker";
 import { wikilinkWidgets } from "./wikilinks/wikilinkWidgets";
 import { blockArrowKeys, plainTypingKeys, typingKeys } from "./typingKeys";
@@ -120,6 +121,7 @@ export function editorExtensions(
       options.onChange(() => textWithEndings(state), state.doc.length);
     }),
     previewClicks(options.openers),
+    spellingWatch(),
   ];
 }
 

@@ -24,6 +24,7 @@ import { StatusBar } from "./workspace/StatusBar";
 import { Workspace } from "./Workspace";
 import { useAppKeys } from "./appKeys";
 import { useLinkUpkeep } from "./links/useLinkUpkeep";
+import { installSpelling } from "./spelling/spellService";
 import { ShortcutCommandsContext } from "../settings/shortcutKeys";
 import { shortcutPageCommands } from "./menus/commands";
 import { currentMenuContext } from "./menus/menuContext";
@@ -34,6 +35,7 @@ import { SettingsWindow } from "../settings/window/SettingsWindow";
 import "../styles/app.css";
 import "../styles/themes.css";
 import "../styles/wikilinks.css";
+import "../styles/spelling.css";
 
 function logFailure(message: string) {
   return (reason: unknown) => console.error(message, reason);
@@ -87,6 +89,8 @@ export function App() {
   useEffect(() => {
     void useDocumentStore.getState().init();
   }, []);
+
+  useEffect(() => installSpelling(), []);
 
   useEffect(() => {
     if (!ready) return;
