@@ -34,7 +34,11 @@ export function validPageTarget(target: string): boolean {
   return path
     .replace(DRIVE_PREFIX, "")
     .split("/")
-    .every((segment) => !BAD_SEGMENT.test(segment));
+    // "." and ".." name folders; where they lead is checked separately.
+    .every(
+      (segment) =>
+        segment === "." || segment === ".." || !BAD_SEGMENT.test(segment),
+    );
 }
 
 export type CreatePlan =
