@@ -303,6 +303,33 @@ describe("links, find and spelling", { timeout: 300_000 }, () => {
     await page.close();
   });
 
+  it("lists the notes linking to the open one in the Wikilinks tab and goes to the link", async () => {
+    const { page } = await openNotes("backlinks", {
+      "target.md": "I am linked",
+      "one.md": "first line\nsee [[target|T]] here\nlast",
+      "deep/two.md": "[[target]]",
+      "three.md": "[[elsewhere]] and `[[target]]`",
+    });
+    if ((await page.locator(".qy-sidebar[aria-hidden]").count()) > 0)
+      await page.keyboard.press("Control+Shift+L");
+    await page.getByRole("tab", { name: "Wikilinks" }).click();
+    const entries = page.locator(".qy-backlink");
+    await page.waitForFunction(
+      () => document.querySelectorAll(".qy-backlink").length === 2,
+    );
+    assert.deepEqual((await entries.allInnerTexts()).sort(), [
+      "one.md\nsee [[target|T]] here",
+      "two.md\n[[target]]",
+    ]);
+    await entries.filter({ hasText: "one.md" }).click();
+    await page.locator(".qy-tab.active", { hasText: "one.md" }).waitFor();
+    await page.waitForFunction(() => {
+      const selection = window.getSelection();
+      return selection?.focusNode?.textContent?.includes("here") ?? false;
+    });
+    await page.close();
+  });
+
   it("underlines misspellings outside code, replaces one from a suggestion and forgets one added to the dictionary", async () => {
     const { page } = await openNotes("spelling", {
       "spell.md":

@@ -1,6 +1,6 @@
 import { history, undo } from "@codemirror/commands";
 import { EditorView } from "@codemirror/view";
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { EMPTY_QUERY, findMatches, type FindQuery } from "./findMatching";
 import {
   matchesOf,
@@ -110,6 +110,65 @@ describe("replacing", () => {
     expect(matchesOf(view)!.length / 2).toBe(2);
     expect(matchIndexFrom(matchesOf(view)!, 8)).toBe(1);
     expect(matchIndexFrom(matchesOf(view)!, 14)).toBe(-1);
+    view.destroy();
+  });
+});
+
+describe("the match list after edits", () => {
+  const start = "cat a\ncatcat b\nno\ncat";
+  it.each<[string, { from: number; to?: number; insert: string }[], FindQuery]>(
+    [
+      ["typing inside a match", [{ from: 7, insert: "x" }], q("cat")],
+      ["typing a new match", [{ from: 16, insert: "cat" }], q("cat")],
+      [
+        "joining lines into a match",
+        [{ from: 19, to: 20, insert: "" }],
+        q("nocat"),
+      ],
+      ["splitting a line", [{ from: 8, insert: "\n" }], q("cat")],
+      [
+        "two edits at once",
+        [
+          { from: 0, insert: "cat" },
+          { from: 20, insert: "cat" },
+        ],
+        q("cat"),
+      ],
+      [
+        "whole words around the edit",
+        [{ from: 9, insert: " " }],
+        q("cat", { wholeWord: true }),
+      ],
+      [
+        "an expression",
+        [{ from: 5, insert: "cat" }],
+        q("c.t", { regexp: true }),
+      ],
+    ],
+  )("stay those of a full count: %s", (_name, changes, query) => {
+    const view = viewOf(start);
+    setQuery(view, query);
+    view.dispatch({ changes });
+    const text = view.state.doc.toString();
+    expect(matchesOf(view)).toEqual(
+      findMatches(text, query).flatMap(({ from, to }) => [from, to]),
+    );
+    view.destroy();
+  });
+});
+
+describe("counting a long note", () => {
+  it("reports the total later, in the background, and the same as a full count", async () => {
+    const text = "a cat and a dog\n".repeat(20_000);
+    const view = viewOf(text);
+    setQuery(view, q("a"));
+    expect(matchesOf(view)).toBeNull();
+    await vi.waitFor(() => expect(matchesOf(view)).not.toBeNull(), {
+      timeout: 10_000,
+    });
+    expect(matchesOf(view)!.length / 2).toBe(findMatches(text, q("a")).length);
+    view.dispatch({ changes: { from: 0, insert: "a" } });
+    expect(matchesOf(view)!.length / 2).toBe(20_000 * 4 + 1);
     view.destroy();
   });
 });

@@ -55,6 +55,8 @@ const COUNT_AT_ONCE = 200_000;
 /** Time one counting slice may take, and the pause after an edit before counting again. */
 const SLICE_MS = 8;
 const RECOUNT_DELAY_MS = 120;
+/** Characters read at once while counting a long note. */
+const CHUNK = 64 * 1024;
 
 const matchMark = Decoration.mark({ class: "cm-find-match" });
 
@@ -100,10 +102,48 @@ class FindPlugin {
     const queryChanged = !sameQuery(query, this.query);
     if (update.docChanged || update.viewportChanged || queryChanged)
       this.decorations = viewportMatches(update.view);
-    if (update.docChanged || queryChanged) {
+    if (queryChanged) {
       this.query = query;
-      this.recount(queryChanged);
+      this.recount(true);
+    } else if (update.docChanged) {
+      if (!this.followEdit(update)) this.recount(false);
     }
+  }
+
+  /**
+   * Brings a complete list up to date after an edit by scanning only the
+   * changed lines; false when the whole note must be counted again (an
+   * expression may span lines, and scattered edits are rare).
+   */
+  private followEdit(update: ViewUpdate): boolean {
+    const pattern = findPattern(this.query);
+    if (!pattern || this.query.regexp || this.matches === null) return false;
+    const ranges: [number, number, number, number][] = [];
+    update.changes.iterChangedRanges((fromA, toA, fromB, toB) =>
+      ranges.push([fromA, toA, fromB, toB]),
+    );
+    if (ranges.length !== 1) return false;
+    const [fromA, toA, fromB, toB] = ranges[0]!;
+    const before = update.startState.doc;
+    const after = update.state.doc;
+    const start = before.lineAt(fromA).from;
+    const endA = before.lineAt(toA).to;
+    const endB = after.lineAt(toB).to;
+    if (after.lineAt(fromB).from !== start) return false;
+    const shift = after.length - before.length;
+    const old = this.matches;
+    const kept: number[] = [];
+    let i = 0;
+    for (; i < old.length && old[i + 1]! <= start; i += 2)
+      kept.push(old[i]!, old[i + 1]!);
+    scanMatches(after.sliceString(start, endB), pattern, 0, start, (f, t) => {
+      kept.push(f, t);
+    });
+    for (; i < old.length; i += 2)
+      if (old[i]! >= endA) kept.push(old[i]! + shift, old[i + 1]! + shift);
+    this.counted = after;
+    this.finish(kept);
+    return true;
   }
 
   private recount(now: boolean) {
@@ -128,24 +168,34 @@ class FindPlugin {
     );
   }
 
+  /**
+   * Counts a long note a slice of time at a time. Literal queries never span
+   * a line, so the note is read in pieces that end at line ends; an
+   * expression is run over the whole text.
+   */
   private countSlices(doc: Text, pattern: RegExp) {
-    const text = doc.sliceString(0);
+    const whole = this.query.regexp ? doc.sliceString(0) : null;
     const found: number[] = [];
-    const slice = (start: number) => {
+    const push = (from: number, to: number) => void found.push(from, to);
+    let pos = 0;
+    const slice = () => {
       if (this.counted !== doc) return;
       const deadline = performance.now() + SLICE_MS;
-      const next = scanMatches(
-        text,
-        pattern,
-        start,
-        0,
-        (from, to) => void found.push(from, to),
-        () => performance.now() > deadline,
-      );
-      if (next < 0) this.finish(found);
-      else this.timer = setTimeout(() => slice(next), 0);
+      const late = () => performance.now() > deadline;
+      if (whole !== null) {
+        pos = scanMatches(whole, pattern, pos, 0, push, late);
+        if (pos < 0) return this.finish(found);
+      } else {
+        while (!late()) {
+          if (pos >= doc.length) return this.finish(found);
+          const end = doc.lineAt(Math.min(doc.length, pos + CHUNK)).to;
+          scanMatches(doc.sliceString(pos, end), pattern, 0, pos, push);
+          pos = end + 1;
+        }
+      }
+      this.timer = setTimeout(slice, 0);
     };
-    slice(0);
+    slice();
   }
 
   private finish(found: number[]) {
@@ -190,7 +240,8 @@ export function clearQuery(view: EditorView): void {
 
 /** Every match of the view's query, or null while they are being counted. */
 export function matchesOf(view: EditorView): MatchList | null {
-  return view.plugin(findPlugin)?.matches ?? [];
+  const plugin = view.plugin(findPlugin);
+  return plugin ? plugin.matches : [];
 }
 
 /** Calls `listener` whenever the count of `view` starts or finishes; returns the remover. */

@@ -63,6 +63,18 @@ function bump() {
   update({ version: state.version + 1 });
 }
 
+let bumpQueued = false;
+
+/** Many answers arriving together redraw the links once. */
+function queueBump() {
+  if (bumpQueued) return;
+  bumpQueued = true;
+  setTimeout(() => {
+    bumpQueued = false;
+    bump();
+  });
+}
+
 export function workspace(): WorkspaceState {
   return state;
 }
@@ -226,7 +238,7 @@ function ask(path: string) {
     .then((exists) => {
       if (existence.get(pathKey(path))?.value === "pending")
         remember(path, exists);
-      bump();
+      queueBump();
     });
 }
 
