@@ -344,6 +344,7 @@ describe("links, find and spelling", { timeout: 300_000 }, () => {
     await page.waitForFunction(
       () => (CSS.highlights.get("quillory-spelling")?.size ?? 0) >= 2,
     );
+    // Once drawn, the underline never covers code.
     assert.deepEqual(await marked(), ["Helo", "wrld"]);
 
     /** The middle of the underlined word, once it is underlined. */
@@ -384,6 +385,24 @@ describe("links, find and spelling", { timeout: 300_000 }, () => {
       page,
       `${suggestion} brave wrld\n\nThe \`speling\` stays\n\n\`\`\`\nmisspeled\n\`\`\`\n`,
     );
+
+    const wrldMarked = (marked: boolean) =>
+      page.waitForFunction(
+        (wanted) =>
+          [...(CSS.highlights.get("quillory-spelling") ?? [])].some(
+            (range) => range.toString() === "wrld",
+          ) === wanted,
+        marked,
+      );
+    // Ignore hides the occurrence only until the note is edited.
+    at = await pointAt("wrld");
+    await page.mouse.click(at.x, at.y, { button: "right" });
+    await page.getByRole("menuitem", { name: "Spellcheck" }).hover();
+    await page.getByRole("menuitem", { name: "Ignore wrld" }).click();
+    await wrldMarked(false);
+    await page.keyboard.press("Control+End");
+    await page.keyboard.type("x");
+    await wrldMarked(true);
 
     at = await pointAt("wrld");
     await page.mouse.click(at.x, at.y, { button: "right" });

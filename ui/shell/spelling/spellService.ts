@@ -195,6 +195,14 @@ async function checkNow(): Promise<void> {
     CSS.highlights.delete(SPELLING_HIGHLIGHT);
     return;
   }
+  // Code is told apart by the grammar: wait until it has read what is shown.
+  for (const content of document.querySelectorAll<HTMLElement>(".cm-content")) {
+    const view = EditorView.findFromDOM(content);
+    if (view && syntaxTree(view.state).length < view.viewport.to) {
+      scheduleSpellCheck();
+      return;
+    }
+  }
   const language = spellLanguage();
   const found = collectOccurrences().filter(
     (occurrence) => !isIgnored(occurrence.word, occurrence.key),
