@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "temp_dir.h"
 
 using namespace quillory;
@@ -25,6 +27,19 @@ TEST(FindDocsTest, RanksNamesBeginningWithTheQueryFirst) {
   EXPECT_EQ(found[0].path, dir / "plan.md");
   EXPECT_EQ(names(find_docs(dir.str(), " ", 40)),
             (std::vector<std::string>{"plan.md", "notes.MD", "MyPlan.txt", "a.markdown", "Planning.md"}));
+}
+
+TEST(FindDocsTest, ReportsSizeAndModificationTime) {
+  TempDir dir;
+  std::string path = dir.write("note.md", "12345");
+  fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  auto before = find_docs(dir.str(), "", 10);
+  ASSERT_EQ(before.size(), 1u);
+  EXPECT_EQ(before[0].size, 5u);
+  dir.write("note.md", "123456");
+  auto after = find_docs(dir.str(), "", 10);
+  EXPECT_EQ(after[0].size, 6u);
+  EXPECT_GT(after[0].modified_ms, before[0].modified_ms);
 }
 
 TEST(FindDocsTest, SkipsHiddenFoldersNodeModulesLinksAndDeepFolders) {

@@ -20,6 +20,9 @@ import {
   MathSymbols16Regular,
   MoreHorizontal16Regular,
   Search16Regular,
+  ArrowDown16Regular,
+  ArrowUp16Regular,
+  Options16Regular,
   Table16Regular,
   TextBold16Regular,
   TextBulletListLtr16Regular,
@@ -170,6 +173,11 @@ export const ICONS = {
   find: Search16Regular,
   /** U+E8AB */
   replace: ArrowSwap16Regular,
+  /** U+E74B / U+E74A: the find bar's next and previous match. */
+  findDown: ArrowDown16Regular,
+  findUp: ArrowUp16Regular,
+  /** U+E713: the find bar's search options. */
+  findOptions: Options16Regular,
   /** U+E72A */
   goToLine: ArrowRight16Regular,
   /** U+E751 */

@@ -234,10 +234,26 @@ describe("file commands from the page", { timeout: 120_000 }, () => {
       query: "plan",
       limit: 40,
     });
-    assert.deepEqual(found.value, [
-      { path: path.join(dir, "docs", "plan.md"), name: "plan.md" },
-      { path: path.join(dir, "docs", "Planning.md"), name: "Planning.md" },
-    ]);
+    const docs = found.value as {
+      path: string;
+      name: string;
+      size: number;
+      modified: number;
+    }[];
+    assert.deepEqual(
+      docs.map(({ path, name, size }) => ({ path, name, size })),
+      [
+        { path: path.join(dir, "docs", "plan.md"), name: "plan.md", size: 1 },
+        {
+          path: path.join(dir, "docs", "Planning.md"),
+          name: "Planning.md",
+          size: 1,
+        },
+      ],
+    );
+    assert.ok(
+      docs.every((doc) => Math.abs(doc.modified - Date.now()) < 3_600_000),
+    );
     const from = path.join(dir, "Unsaved", "Untitled-1");
     const to = path.join(dir, "Files", "plan");
     await call(

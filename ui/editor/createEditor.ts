@@ -32,6 +32,9 @@ import { focusLine, selectedTextMarks } from "./selectionMarks";
 import { editorStatsTracker } from "./editorStats";
 import { tabEditorRegistry } from "./tabEditors";
 import { switchablePreview } from "./previewGuard";
+import { spellingWatch } from "./spelling/spellingWatch";
+import { wikilinkPicker } from "./wikilinks/wikilinkPicker";
+import { wikilinkWidgets } from "./wikilinks/wikilinkWidgets";
 import { blockArrowKeys, plainTypingKeys, typingKeys } from "./typingKeys";
 
 export interface EditorOptions {
@@ -74,7 +77,12 @@ export function editorExtensions(
     options.markdown ? fenceCompletion() : [],
     raw
       ? EditorView.editorAttributes.of({ class: "qy-raw" })
-      : switchablePreview([horizontalRules(), livePreview()]),
+      : switchablePreview([
+          horizontalRules(),
+          livePreview(),
+          wikilinkWidgets(options.openers.docPath),
+          wikilinkPicker(options.openers.docPath),
+        ]),
     // Text tabs keep plain Enter: no list, quote or fence continuation.
     Prec.highest(
       keymap.of([
@@ -102,7 +110,8 @@ export function editorExtensions(
     firstLineScroll,
     overflowFades(),
     EditorView.contentAttributes.of({
-      spellcheck: String(settings.spellcheck),
+      // Spelling is underlined by the window's own checker, never the engine's.
+      spellcheck: "false",
       // The scrollbars look for scrolling elements; the lines never scroll.
       "data-osb": "off",
     }),
@@ -112,6 +121,7 @@ export function editorExtensions(
       options.onChange(() => textWithEndings(state), state.doc.length);
     }),
     previewClicks(options.openers),
+    spellingWatch(),
   ];
 }
 

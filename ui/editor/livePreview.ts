@@ -29,6 +29,7 @@ import { decorateMath, mathPreview } from "./mathPreview";
 import type { MathSpan } from "./mathSpans";
 import { changesFolds, foldStartsAt, listFolding } from "./listFolding";
 import { mermaidDiagrams } from "./mermaidDiagrams";
+import { findActive, findQueryChanged } from "./find/findState";
 
 const hidden = Decoration.replace({});
 const dimmed = Decoration.mark({ class: "cm-md-mark" });
@@ -555,6 +556,8 @@ export function buildPreview(
 }
 
 function previewOfView(view: EditorView): DecorationSet {
+  // Matches of the find bar are shown in the Markdown source.
+  if (findActive(view.state)) return Decoration.none;
   const { from, to } = view.viewport;
   return buildPreview(view.state, from, to);
 }
@@ -566,6 +569,7 @@ export function livePreview(): Extension {
       update.docChanged ||
       update.selectionSet ||
       update.viewportChanged ||
+      findQueryChanged(update) ||
       syntaxTree(update.startState) !== syntaxTree(update.state) ||
       update.transactions.some(
         (tr) =>

@@ -94,7 +94,8 @@ describe("settings record", () => {
     [{ fontSize: 20 }, false],
     [{ theme: "nord" }, false],
     [{ indentation: 2 }, true],
-    [{ spellcheck: false }, true],
+    // Spelling is drawn over the editors, which stay as they are.
+    [{ spellcheck: false }, false],
     [{ autoPairAfterText: true }, true],
   ])("decides whether %o rebuilds the editors", (patch, rebuilds) => {
     expect(changesEditors(patch)).toBe(rebuilds);

@@ -8,7 +8,6 @@ export type SettingsPatch = Partial<Settings> &
 
 /** Keys whose change needs every editor rebuilt with new options. */
 const EDITOR_KEYS: readonly string[] = [
-  "spellcheck",
   "autoQuotes",
   "autoBrackets",
   "autoMarkdown",

@@ -23,6 +23,8 @@ import { useAppLayout } from "./workspace/appLayout";
 import { StatusBar } from "./workspace/StatusBar";
 import { Workspace } from "./Workspace";
 import { useAppKeys } from "./appKeys";
+import { useLinkUpkeep } from "./links/useLinkUpkeep";
+import { installSpelling } from "./spelling/spellService";
 import { ShortcutCommandsContext } from "../settings/shortcutKeys";
 import { shortcutPageCommands } from "./menus/commands";
 import { currentMenuContext } from "./menus/menuContext";
@@ -32,6 +34,8 @@ import { useAppearance } from "../settings/useAppearance";
 import { SettingsWindow } from "../settings/window/SettingsWindow";
 import "../styles/app.css";
 import "../styles/themes.css";
+import "../styles/wikilinks.css";
+import "../styles/spelling.css";
 
 function logFailure(message: string) {
   return (reason: unknown) => console.error(message, reason);
@@ -79,11 +83,14 @@ export function App() {
   useAutosaveTimer();
   useShortcutMatching();
   useAppKeys();
+  useLinkUpkeep();
   const contextMenu = useEditorContextMenu();
 
   useEffect(() => {
     void useDocumentStore.getState().init();
   }, []);
+
+  useEffect(() => installSpelling(), []);
 
   useEffect(() => {
     if (!ready) return;

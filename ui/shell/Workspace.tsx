@@ -8,6 +8,7 @@ import { EditorBoundary } from "../editor/EditorBoundary";
 import { EditorHost } from "../editor/EditorHost";
 import { GoToLineDialog } from "../editor/GoToLineDialog";
 import { useEditorSwipe } from "./editorSwipe";
+import { FindBar } from "./find/FindBar";
 import { openImageFileDialog, openUrl } from "./host/bridge";
 import { useDocumentStore } from "./store";
 import { EmptyState } from "./workspace/EmptyState";
@@ -38,6 +39,7 @@ export function Workspace({ sidebarOpen }: { readonly sidebarOpen: boolean }) {
   const epoch = useDocumentStore((state) => state.editorEpoch);
   const settings = useDocumentStore((state) => state.settings);
   const updateContent = useDocumentStore((state) => state.updateContent);
+  const findOpen = useDocumentStore((state) => state.ui.findOpen);
   const order = useMemo(() => tabs.map((tab) => tab.id), [tabs]);
   const openIds = useMemo(() => new Set(order), [order]);
   const shownIds = useMemo(
@@ -103,6 +105,7 @@ export function Workspace({ sidebarOpen }: { readonly sidebarOpen: boolean }) {
           </div>
         </div>
         <GoToLineDialog />
+        {findOpen && <FindBar />}
       </main>
     </div>
   );

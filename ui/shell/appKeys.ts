@@ -5,7 +5,9 @@
  */
 import { useEffect } from "react";
 import { keyText } from "../settings/shortcutKeys";
+import { closeFindOnEscape, openFind } from "./find/findOpening";
 import { matchingCommands } from "./menus/commands";
+import { toggleSpelling } from "./spelling/spellMenu";
 import * as act from "./menus/menuActions";
 import { currentMenuContext } from "./menus/menuContext";
 import { useDocumentStore } from "./store";
@@ -63,6 +65,10 @@ export const APP_KEYS: readonly KeyRow[] = [
     },
   },
   { keys: ["Ctrl+Shift+L"], run: () => act.toggleFlag("sidebarOpen") },
+  { keys: ["Ctrl+F"], run: () => openFind(false) },
+  { keys: ["Ctrl+H"], run: () => openFind(true) },
+  { keys: ["Esc"], run: closeFindOnEscape },
+  { keys: ["Alt+F7"], run: toggleSpelling },
   { keys: ["F8"], run: () => act.toggleFlag("focusMode") },
   { keys: ["F9"], run: () => act.toggleFlag("typewriterMode") },
   { keys: ["Ctrl+Tab"], run: () => act.cycleTab(1) },

@@ -130,7 +130,7 @@ void register_host_commands(Dispatcher& d, Host& host) {
     require_safe_path(root);
     Json found = Json::array();
     for (auto& doc : find_docs(root, query, limit)) {
-      found.push_back(Json{{"path", doc.path}, {"name", doc.name}});
+      found.push_back(Json{{"path", doc.path}, {"name", doc.name}, {"size", doc.size}, {"modified", doc.modified_ms}});
     }
     return Reply::value(std::move(found));
   });

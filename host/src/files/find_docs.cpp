@@ -117,7 +117,15 @@ std::vector<FoundDoc> find_docs(const std::string& root, const std::string& raw_
   std::size_t keep = static_cast<std::size_t>(std::min({limit, kMaxLimit, std::uint64_t(found.size())}));
   std::vector<FoundDoc> out;
   out.reserve(keep);
-  for (std::size_t i = 0; i < keep; ++i) out.push_back(std::move(found[i].doc));
+  for (std::size_t i = 0; i < keep; ++i) {
+    FoundDoc& doc = found[i].doc;
+    struct stat fst {};
+    if (::stat(doc.path.c_str(), &fst) == 0) {
+      doc.size = static_cast<std::uint64_t>(fst.st_size);
+      doc.modified_ms = static_cast<std::int64_t>(fst.st_mtim.tv_sec) * 1000 + fst.st_mtim.tv_nsec / 1000000;
+    }
+    out.push_back(std::move(doc));
+  }
   return out;
 }
 

@@ -9,6 +9,10 @@ namespace quillory {
 struct FoundDoc {
   std::string path;
   std::string name;
+  // Size in bytes and modification time in milliseconds since the epoch, so
+  // that callers can tell which files changed since they last read them.
+  std::uint64_t size = 0;
+  std::int64_t modified_ms = 0;
 };
 
 // Markdown and text files under `root` whose names contain `query`, names

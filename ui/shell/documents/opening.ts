@@ -16,6 +16,7 @@ import {
 import { extensionOf, formatByName, isNoteFile, pathsEqual } from "./fileNames";
 import { applyProbe, probePath, sameIdentity, type Probe } from "./identity";
 import { createTab, type TabRecord } from "./tabRecord";
+import { loadWorkspace } from "../../editor/wikilinks/workspace";
 
 export interface OpenOptions {
   /**
@@ -206,6 +207,7 @@ export async function openFolderDocuments(store: Store): Promise<void> {
   try {
     const folder = await openFolderDialog();
     if (folder === null) return;
+    void loadWorkspace(folder);
     const entries = await listDir(folder);
     await store
       .get()

@@ -73,6 +73,9 @@ export function listDir(path: string): Promise<string[]> {
 export interface FoundDoc {
   readonly path: string;
   readonly name: string;
+  /** Bytes and modification time in milliseconds, when the host reports them. */
+  readonly size?: number;
+  readonly modified?: number;
 }
 
 export function findDocs(
@@ -86,6 +89,28 @@ export function findDocs(
 /** The folder where pasted images are kept. */
 export function assetsRoot(): Promise<string> {
   return invoke("assets_root");
+}
+
+// Spelling
+
+export interface SpellResult {
+  readonly word: string;
+  readonly misspelled: boolean;
+  readonly suggestions: readonly string[];
+}
+
+/** Checks up to 2000 words; suggestions are looked up for misspelled words when asked for. */
+export function spellCheck(
+  words: readonly string[],
+  language: string,
+  suggestions: boolean,
+): Promise<SpellResult[]> {
+  return invoke("spell_check", { words, language, suggestions });
+}
+
+/** Adds the word to the user's dictionary of `language`. */
+export function spellAdd(word: string, language: string): Promise<null> {
+  return invoke("spell_add", { word, language });
 }
 
 // Application

@@ -14,6 +14,13 @@ import { activeEditor } from "../../editor/activeEditor";
 import { showMessage } from "../../controls/messages";
 import { useDocumentStore } from "../store";
 import * as act from "./menuActions";
+import {
+  checkWord,
+  spellMenuItems,
+  wordAtPoint,
+  type SpellStatus,
+  type WordHit,
+} from "../spelling/spellMenu";
 
 const FAILED_MESSAGE = "The action could not be completed. Please try again.";
 /** How long a closing menu stays for its fade. */
@@ -27,6 +34,8 @@ interface Opened {
   readonly doc: Text;
   readonly selection: EditorSelection;
   readonly hasSel: boolean;
+  /** The checked word under the pointer, if any. */
+  readonly word: WordHit | null;
 }
 
 function isTextField(target: Element): boolean {
@@ -56,7 +65,10 @@ function unavailable(label: string, shortcut?: string): MenuItem {
   return { label, ...(shortcut && { shortcut }), disabled: true };
 }
 
-export function contextMenuItems(opened: Opened): MenuItem[] {
+export function contextMenuItems(
+  opened: Opened,
+  spelling: SpellStatus,
+): MenuItem[] {
   const run = (action: () => void) => guarded(opened, action);
   const noSel = !opened.hasSel;
   const text = !opened.code;
@@ -96,7 +108,7 @@ export function contextMenuItems(opened: Opened): MenuItem[] {
           },
           {
             label: "Spellcheck",
-            items: [unavailable("Spell check unavailable")],
+            items: spellMenuItems(opened.word, spelling),
           },
         ]
       : []),
@@ -156,9 +168,12 @@ function FormatRow({ opened, close }: { opened: Opened; close: () => void }) {
 export function useEditorContextMenu(): ReactNode {
   const [opened, setOpened] = useState<Opened | null>(null);
   const [closing, setClosing] = useState<Opened | null>(null);
+  const [spelling, setSpelling] = useState<SpellStatus>({ kind: "off" });
   const closeTimer = useRef<ReturnType<typeof setTimeout> | undefined>(
     undefined,
   );
+  const latestOpened = useRef<Opened | null>(null);
+  latestOpened.current = opened;
 
   useEffect(() => {
     const onContextMenu = (event: MouseEvent) => {
@@ -183,14 +198,31 @@ export function useEditorContextMenu(): ReactNode {
         return;
       clearTimeout(closeTimer.current);
       setClosing(null);
-      setOpened({
+      const code = tab.format === "code";
+      const word = code ? null : wordAtPoint(event.clientX, event.clientY);
+      const next: Opened = {
         at: { x: event.clientX, y: event.clientY },
         tabId: tab.id,
-        code: tab.format === "code",
+        code,
         view,
         doc: view.state.doc,
         selection: view.state.selection,
         hasSel: !view.state.selection.main.empty,
+        word,
+      };
+      setOpened(next);
+      const on = useDocumentStore.getState().settings.spellcheck;
+      if (!on || !word) {
+        setSpelling(
+          on
+            ? { kind: "checked", misspelled: false, suggestions: [] }
+            : { kind: "off" },
+        );
+        return;
+      }
+      setSpelling({ kind: "checking" });
+      void checkWord(word.word).then((status) => {
+        if (latestOpened.current === next) setSpelling(status);
       });
     };
     window.addEventListener("contextmenu", onContextMenu);
@@ -218,7 +250,7 @@ export function useEditorContextMenu(): ReactNode {
       key={`${shown.at.x},${shown.at.y}`}
       className="qy-ctx"
       label="Editor"
-      items={contextMenuItems(shown)}
+      items={contextMenuItems(shown, spelling)}
       at={shown.at}
       flip
       closing={!opened}

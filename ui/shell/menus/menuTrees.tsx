@@ -11,6 +11,7 @@ import { baseName } from "../host/paths";
 import type { UiFlags } from "../store";
 import { FileKindIcon, type IconKind } from "../TabIcon";
 import * as code from "../../editor/codeCommands";
+import { openFind } from "../find/findOpening";
 import { resetZoom } from "../workspace/zoom";
 import * as act from "./menuActions";
 
@@ -188,7 +189,14 @@ function editMenu(ctx: MenuContext, kind: MenuKind): MenuItem[] {
     SEP,
     {
       label: "Find and Replace",
-      items: [unavailable("Find / Replace…", "Ctrl+F")],
+      items: [
+        {
+          label: "Find / Replace…",
+          shortcut: "Ctrl+F",
+          action: () => openFind(false),
+          disabled: noTab,
+        },
+      ],
     },
   ];
 }
@@ -364,8 +372,8 @@ function codeMenu(ctx: MenuContext): MenuItem[] {
     { label: "Indent", shortcut: "Tab", action: code.indent },
     { label: "Outdent", shortcut: "Shift+Tab", action: code.outdent },
     SEP,
-    unavailable("Find…", "Ctrl+F"),
-    unavailable("Replace…", "Ctrl+H"),
+    { label: "Find…", shortcut: "Ctrl+F", action: () => openFind(false) },
+    { label: "Replace…", shortcut: "Ctrl+H", action: () => openFind(true) },
     { label: "Go to Line…", shortcut: "Ctrl+G", action: code.gotoLine },
     SEP,
     {

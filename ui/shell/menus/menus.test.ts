@@ -175,7 +175,7 @@ describe("menu trees", () => {
         "Select All|Ctrl+A",
         "-",
         "Find and Replace>",
-        "  !Find / Replace…|Ctrl+F",
+        "  Find / Replace…|Ctrl+F",
       ],
     ],
     [

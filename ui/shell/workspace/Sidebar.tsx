@@ -1,6 +1,7 @@
 /** The sidebar on the left of the workspace: the outline and the wikilinks of the active document. */
 import { useState } from "react";
 import { useDocumentStore } from "../store";
+import { BacklinksPanel } from "../links/BacklinksPanel";
 import { OutlinePanel } from "./OutlinePanel";
 
 type Panel = "outline" | "wikilinks";
@@ -51,7 +52,7 @@ export function Sidebar({ open }: { readonly open: boolean }) {
         {!open ? null : panel === "outline" ? (
           <OutlinePanel tab={tab} />
         ) : (
-          <p className="qy-sidebar-empty">Backlinks are not available yet</p>
+          <BacklinksPanel tab={tab} />
         )}
       </div>
     </aside>
