@@ -234,8 +234,22 @@ describe("moving and adopting", () => {
 
   it.each([
     // name, open x.md's text, incoming text, strip afterwards, active, texts bound to /n/x.md
-    ["a clean duplicate only activates", "", "", ["x.md", "y.md"], "x.md", [""]],
-    ["a dirty one replaces a clean open tab", "", "moved", ["x.md", "y.md"], "x.md", ["moved"]],
+    [
+      "a clean duplicate only activates",
+      "",
+      "",
+      ["x.md", "y.md"],
+      "x.md",
+      [""],
+    ],
+    [
+      "a dirty one replaces a clean open tab",
+      "",
+      "moved",
+      ["x.md", "y.md"],
+      "x.md",
+      ["moved"],
+    ],
     [
       "a dirty one beside a dirty open tab comes in without its file",
       "mine",
@@ -246,7 +260,12 @@ describe("moving and adopting", () => {
     ],
   ])("%s", (_name, openText, content, order, active, bound) => {
     const open = [
-      createTab({ title: "x.md", path: "/n/x.md", savedContent: "", content: openText }),
+      createTab({
+        title: "x.md",
+        path: "/n/x.md",
+        savedContent: "",
+        content: openText,
+      }),
       createTab({ title: "y.md", path: "/n/y.md" }),
     ];
     useDocumentStore.setState({ tabs: open, activeId: open[1]!.id });
@@ -258,7 +277,9 @@ describe("moving and adopting", () => {
     expect(activeTitle()).toBe(active);
     expect(new Set(store().tabs.map((tab) => tab.id)).size).toBe(order.length);
     const texts = (path: string | null) =>
-      store().tabs.filter((tab) => tab.path === path).map((tab) => tab.content);
+      store()
+        .tabs.filter((tab) => tab.path === path)
+        .map((tab) => tab.content);
     expect(texts("/n/x.md")).toEqual(bound);
     // No text is ever lost: the moved text is somewhere in the strip.
     expect(store().tabs.some((tab) => tab.content === content)).toBe(true);
