@@ -11,6 +11,7 @@ import { MathRibbon } from "../editor/MathRibbon";
 import { CloseConfirmation } from "./CloseConfirmation";
 import { openDroppedFiles } from "./documents/dropped";
 import { tabFromPayload } from "./tabs/tabPayload";
+import { tabArrived } from "./session/afterSave";
 import { useAutosaveTimer } from "./saving/autosaveTimer";
 import { SessionNotices } from "./session/SessionNotices";
 import { useSession } from "./session/useSession";
@@ -52,8 +53,11 @@ function dropIndex(x: number): number | undefined {
 
 function adoptHandedOver(value: unknown, index?: number) {
   const tab = tabFromPayload(value);
-  if (tab) useDocumentStore.getState().adoptTab(tab, index);
-  else
+  if (tab) {
+    useDocumentStore.getState().adoptTab(tab, index);
+    // Its old window lets go of it soon: the text must be kept here first.
+    tabArrived();
+  } else
     console.error(
       "Failed to adopt tab",
       "The handed-over tab is not a tab record",

@@ -107,7 +107,8 @@ export function adoptTabPlan(
             pathsEqual(candidate.path, incoming.path ?? ""),
         );
   if (!open) return { patch: insertAt(state, tab, index), unbound: null };
-  if (!isDirty(incoming))
+  // The same text is already here: nothing to take in.
+  if (!isDirty(incoming) || open.content === incoming.content)
     return { patch: { activeId: open.id }, unbound: null };
   if (!isDirty(open)) {
     return {

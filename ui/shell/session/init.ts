@@ -345,11 +345,13 @@ async function restoreSession(
 }
 
 export async function initWindow(store: InitStore): Promise<void> {
-  const session = await loadSessionFile();
-  await restoreSession(store, session);
+  await restoreSession(store, await loadSessionFile());
   // Unsaved tabs that other windows kept when they last ran come home here.
   if (isMainWindow)
-    await restoreKeptWindowTabs((tab) => store.get().adoptTab(tab));
+    await restoreKeptWindowTabs(
+      (tab) => store.get().adoptTab(tab),
+      () => store.get().tabs,
+    );
   let launchPath: string | null = null;
   try {
     launchPath = await takeLaunchPath();

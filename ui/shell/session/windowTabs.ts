@@ -20,6 +20,11 @@ import { tabFromPayload, tabPayload } from "../tabs/tabPayload";
 export const WINDOW_TABS_FOLDER = "session-windows";
 /** Writes follow the last change after this long, as the session's do. */
 const WRITE_DELAY_MS = 400;
+/**
+ * A tab that left for another window is let go only after this long, by
+ * which time the window that took it has kept it itself.
+ */
+const LET_GO_DELAY_MS = 3000;
 
 async function windowTabsFile(label: string): Promise<string> {
   const name = `${label.replace(/[^A-Za-z0-9_-]/g, "_")}.json`;
@@ -67,9 +72,14 @@ export function keepWindowTabs(
   const unsubscribe = subscribe(() => {
     const tabs = getTabs();
     if (tabs === lastTabs) return;
+    const open = new Set(tabs.map((tab) => tab.id));
+    const lost = lastTabs.some((tab) => isDirty(tab) && !open.has(tab.id));
     lastTabs = tabs;
     clearTimeout(timer);
-    timer = setTimeout(() => void write(), WRITE_DELAY_MS);
+    timer = setTimeout(
+      () => void write(),
+      lost ? LET_GO_DELAY_MS : WRITE_DELAY_MS,
+    );
   });
   return {
     flush() {
@@ -133,6 +143,7 @@ let restored: KeptWindowTabs[] = [];
  */
 export async function restoreKeptWindowTabs(
   adopt: (tab: TabRecord) => void,
+  openTabs: () => readonly TabRecord[],
 ): Promise<void> {
   try {
     restored = await readKeptWindowTabs();
@@ -140,7 +151,16 @@ export async function restoreKeptWindowTabs(
     console.error("Failed to read unsaved tabs of other windows", error);
     restored = [];
   }
-  for (const { tabs } of restored) for (const tab of tabs) adopt(tab);
+  // A tab moved on to this window just before the end is in both places.
+  const here = (tab: TabRecord) =>
+    openTabs().some(
+      (open) =>
+        open.path === tab.path &&
+        open.title === tab.title &&
+        open.content === tab.content,
+    );
+  for (const { tabs } of restored)
+    for (const tab of tabs) if (!here(tab)) adopt(tab);
 }
 
 /** Called once the main window's session has been written with the restored tabs in it. */
