@@ -249,6 +249,15 @@ function scrollable(strip: HTMLElement | null) {
 }
 
 const SCROLL_STEP_PX = 152;
+
+/** Scrolls smoothly unless motion is reduced (or the engine cannot). */
+function scrollStripTo(strip: HTMLElement, left: number) {
+  if (typeof strip.scrollTo !== "function") {
+    strip.scrollLeft = left;
+    return;
+  }
+  strip.scrollTo({ left, behavior: motionReduced() ? "auto" : "smooth" });
+}
 /** The active tab stays at least this far inside the visible part. */
 const KEEP_VISIBLE_PX = 34;
 
@@ -382,19 +391,17 @@ export function TabStrip() {
     if (tab && !view) {
       const left = tab.offsetLeft - KEEP_VISIBLE_PX;
       const right = tab.offsetLeft + tab.offsetWidth + KEEP_VISIBLE_PX;
-      const behavior = motionReduced() ? "auto" : "smooth";
-      if (left < host.scrollLeft) host.scrollTo({ left, behavior });
+      if (left < host.scrollLeft) scrollStripTo(host, left);
       else if (right > host.scrollLeft + host.clientWidth)
-        host.scrollTo({ left: right - host.clientWidth, behavior });
+        scrollStripTo(host, right - host.clientWidth);
     }
     setEdges(scrollable(host));
   }, [activeId, order, view]);
 
-  const scrollBy = (delta: number) =>
-    strip.current?.scrollBy({
-      left: delta,
-      behavior: motionReduced() ? "auto" : "smooth",
-    });
+  const scrollBy = (delta: number) => {
+    if (strip.current)
+      scrollStripTo(strip.current, strip.current.scrollLeft + delta);
+  };
 
   const groupStart = group ? order.findIndex((id) => group.has(id)) : -1;
   const items = shown.map((tab, index) => (
