@@ -142,6 +142,8 @@ async function dropOutside(tab: TabRecord) {
   try {
     result = await dropTab(tabPayload(tab));
   } catch (error) {
+    // The host may have failed before it took the ghost down.
+    ghostStop().catch(() => {});
     console.error("Failed to move tab", error);
     return;
   }
