@@ -1,5 +1,9 @@
 #include "commands/command_table.h"
 
+#include <cmath>
+
+#include "app/tab_transfer.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -56,12 +60,32 @@ class RecordingPlatform final : public Platform, public EventSink {
   void deliver(const std::string& w, const std::string& e, const Json& p) override {
     delivered.emplace_back(w, e, p);
   }
+
+  // Windows and the ghost, as scripted by a test.
+  std::optional<ScreenPoint> pointer_at;
+  std::vector<DropSite> sites;
+  bool window_fails = false;
+  void open_document_window(const std::string& label, std::optional<ScreenPoint> at) override {
+    if (window_fails) throw CommandError("cannot open a window");
+    calls.push_back("open " + label +
+                    (at ? " at " + std::to_string(int(at->x)) + "," + std::to_string(int(at->y)) : ""));
+  }
+  void present(const std::string& w) override { calls.push_back("present " + w); }
+  std::optional<ScreenPoint> pointer() override { return pointer_at; }
+  std::vector<DropSite> drop_sites() override { return sites; }
+  void show_ghost(const GhostSpec& g, std::shared_ptr<std::atomic<bool>> running) override {
+    calls.push_back("ghost " + g.query + " " + std::to_string(g.width) + "x" + std::to_string(g.height));
+    ghost_running = running;
+  }
+  void close_ghost() override { calls.push_back("close ghost"); }
+  std::shared_ptr<std::atomic<bool>> ghost_running;
 };
 
-class CommandTableTest : public ::testing::Test {
- protected:
-  CommandTableTest()
-      : config(std::filesystem::temp_directory_path() / ("qy-cmd-" + std::to_string(::getpid()))),
+// A host with its command table; each gets a configuration folder of its own.
+struct Rig {
+  Rig()
+      : config(std::filesystem::temp_directory_path() /
+               ("qy-cmd-" + std::to_string(::getpid()) + "-" + std::to_string(++made))),
         events(platform),
         host{Folders{config.string(), config.string(), config.string()}, {}, platform, events},
         dispatcher(exec, exec, exec) {
@@ -69,7 +93,7 @@ class CommandTableTest : public ::testing::Test {
     events.window_opened("main");
     events.window_opened("win-0");
   }
-  ~CommandTableTest() override { std::filesystem::remove_all(config); }
+  ~Rig() { std::filesystem::remove_all(config); }
 
   Reply call(const std::string& name, const Json& args = Json::object(), const std::string& window = "main") {
     std::optional<Reply> out;
@@ -77,6 +101,7 @@ class CommandTableTest : public ::testing::Test {
     return std::move(*out);
   }
 
+  static inline int made = 0;
   std::filesystem::path config;
   RecordingPlatform platform;
   EventHub events;
@@ -84,6 +109,8 @@ class CommandTableTest : public ::testing::Test {
   InlineExecutor exec;
   Dispatcher dispatcher;
 };
+
+class CommandTableTest : public ::testing::Test, protected Rig {};
 
 TEST_F(CommandTableTest, LaunchPathIsHandedOutOnce) {
   host.states.launch_path.with([](auto& v) { v = "/notes/a.md"; });
@@ -135,22 +162,133 @@ TEST_F(CommandTableTest, EventsReachListeningWindowsAndWaitForTheOthers) {
   EXPECT_EQ(platform.delivered.size(), 1u);
 }
 
-TEST_F(CommandTableTest, SecondLaunchFocusesAndBroadcastsTheResolvedPath) {
+TEST_F(CommandTableTest, SecondLaunchFocusesAndHandsTheResolvedPathToTheMainWindowOnly) {
   auto dir = config / "cwd";
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "n.md") << "x";
-  call("event_listen", {{"event", "quillory:open-file"}}, "main");
+  call("event_listen", {{"event", "quillory:open-file"}}, "win-0");
 
   handle_second_launch(host, Handover{dir.string(), {"quillory", "-x", "n.md"}});
   handle_second_launch(host, Handover{dir.string(), {"quillory"}});
   EXPECT_EQ(platform.calls, (std::vector<std::string>{"focus main", "focus main"}));
+  // The other window, listening or not, never opens a second buffer of the file.
+  EXPECT_TRUE(platform.delivered.empty());
+  // Main gets the path once its page subscribes.
+  call("event_listen", {{"event", "quillory:open-file"}}, "main");
   ASSERT_EQ(platform.delivered.size(), 1u);
-  EXPECT_EQ(std::get<2>(platform.delivered[0]), Json((dir / "n.md").string()));
+  EXPECT_EQ(platform.delivered[0], std::make_tuple(std::string("main"), std::string("quillory:open-file"),
+                                                   Json((dir / "n.md").string())));
 
-  // The window that did not listen yet gets the path once it subscribes.
-  call("event_listen", {{"event", "quillory:open-file"}}, "win-0");
+  // With the main window gone, the remaining window takes its place.
+  events.window_closed("main");
+  handle_second_launch(host, Handover{dir.string(), {"quillory", "n.md"}});
   ASSERT_EQ(platform.delivered.size(), 2u);
   EXPECT_EQ(std::get<0>(platform.delivered[1]), "win-0");
+  EXPECT_EQ(platform.calls.back(), "present win-0");
+}
+
+// main at (0,0) 1100 wide, win-0 at (1200,100) with its client area 30 px
+// below its outer top; the band ends 40 px into the client area.
+const std::vector<DropSite> kTwoWindows{{"main", 0, 0, 1100, 40, 0},
+                                        {"win-0", 1200, 100, 2300, 170, 1210}};
+
+TEST_F(CommandTableTest, DropTabDecidesByTheBandUnderThePointer) {
+  struct Case {
+    const char* name;
+    ScreenPoint pointer;
+    bool win0_listens;
+    const char* reply;
+    const char* call;  // what the platform was asked last
+  };
+  const Case cases[] = {
+      {"own band", {500, 39}, true, "none", "close ghost"},
+      {"below own band", {500, 40}, true, "new", "open win-0 at 380,20"},
+      {"desktop", {1150, 600}, true, "new", "open win-0 at 1030,580"},
+      {"other band", {1500, 169}, true, "adopted", "present win-0"},
+      {"other band, right edge excluded", {2300, 150}, true, "new", "open win-0 at 2180,130"},
+      {"other window still booting", {1500, 150}, false, "new", "open win-0 at 1380,130"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig f;  // a fresh host per case: labels count from 0
+    f.platform.sites = kTwoWindows;
+    f.platform.pointer_at = c.pointer;
+    if (c.win0_listens) f.call("event_listen", {{"event", "quillory:adopt-tab"}}, "win-0");
+    Reply r = f.call("drop_tab", {{"payload", R"({"title":"a.md","content":"text"})"}});
+    ASSERT_FALSE(r.is_error()) << r.error_text();
+    EXPECT_EQ(r.json(), Json(c.reply));
+    EXPECT_EQ(f.platform.calls.back(), c.call);
+    bool adopted = std::string(c.reply) == "adopted";
+    ASSERT_EQ(f.platform.delivered.size(), adopted ? 1u : 0u);
+    if (adopted) {
+      EXPECT_EQ(f.platform.delivered[0],
+                std::make_tuple(std::string("win-0"), std::string("quillory:adopt-tab"),
+                                Json{{"tab", {{"title", "a.md"}, {"content", "text"}}}, {"x", 290.0}}));
+    }
+    // The new window finds its tab exactly once.
+    if (std::string(c.reply) == "new") {
+      EXPECT_EQ(f.call("take_pending_tab", Json::object(), "win-0").json(),
+                Json(R"({"title":"a.md","content":"text"})"));
+      EXPECT_EQ(f.call("take_pending_tab", Json::object(), "win-0").json(), Json(nullptr));
+    }
+  }
+}
+
+TEST_F(CommandTableTest, AFailedDropKeepsNothingAndChangesNothing) {
+  platform.sites = kTwoWindows;
+  // Not JSON: refused before anything happens.
+  platform.pointer_at = ScreenPoint{1150, 600};
+  EXPECT_EQ(call("drop_tab", {{"payload", "{"}}).error_text(),
+            "invalid args `payload` for command `drop_tab`: not JSON text");
+  EXPECT_TRUE(platform.calls.empty());
+  // No pointer: an error, no window.
+  platform.pointer_at.reset();
+  EXPECT_FALSE(call("drop_tab", {{"payload", "{}"}}).error_text().empty());
+  EXPECT_TRUE(platform.calls.empty());
+  // A window that cannot be made leaves no pending tab behind for a later window of that label.
+  platform.pointer_at = ScreenPoint{1150, 600};
+  platform.window_fails = true;
+  EXPECT_EQ(call("drop_tab", {{"payload", "{}"}}).error_text(), "cannot open a window");
+  EXPECT_EQ(call("take_pending_tab", Json::object(), "win-0").json(), Json(nullptr));
+}
+
+TEST_F(CommandTableTest, OneGhostAtATimeWithCheckedSizes) {
+  Json ghost{{"query", "title=a"}, {"width", 174}, {"height", 56}, {"grabX", 20}, {"grabY", 10}};
+  ASSERT_FALSE(call("ghost_start", ghost).is_error());
+  auto first = platform.ghost_running;
+  ASSERT_FALSE(call("ghost_start", ghost).is_error());
+  EXPECT_FALSE(first->load()) << "the first follower was told to stop";
+  EXPECT_TRUE(platform.ghost_running->load());
+  EXPECT_EQ(platform.calls, (std::vector<std::string>{"close ghost", "ghost title=a 174x56", "close ghost",
+                                                      "ghost title=a 174x56"}));
+  platform.calls.clear();
+
+  // Raw bodies: an overflowing number is not even JSON the host will read.
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"query":"q","width":100000,"height":-5,"grabX":0,"grabY":0})", "ghost q 4096x1"},
+      {R"({"query":"q","width":0.4,"height":10,"grabX":1e6,"grabY":0})", "ghost q 1x10"},
+      {R"({"query":"q","width":1e999,"height":10,"grabX":0,"grabY":0})", ""},
+      {R"({"query":"q","width":10,"height":10,"grabX":null,"grabY":0})", ""},
+  };
+  for (const auto& [body, outcome] : cases) {
+    SCOPED_TRACE(body);
+    platform.calls.clear();
+    std::optional<Reply> r;
+    dispatcher.dispatch("ghost_start", Request{body}, Call{"main"}, [&](Reply x) { r.emplace(std::move(x)); });
+    if (outcome.empty()) {
+      EXPECT_TRUE(r->is_error());
+      EXPECT_TRUE(platform.calls.empty()) << "nothing is shown for a refused size";
+    } else {
+      EXPECT_EQ(platform.calls.back(), outcome);
+    }
+  }
+  // What no JSON can carry is refused all the same.
+  EXPECT_THROW(ghost_spec("q", 10, 10, std::nan(""), 0), CommandError);
+  EXPECT_THROW(ghost_spec("q", HUGE_VAL, 10, 0, 0), CommandError);
+
+  ASSERT_FALSE(call("ghost_stop").is_error());
+  EXPECT_FALSE(platform.ghost_running->load());
+  EXPECT_FALSE(call("ghost_stop").is_error()) << "stopping without a ghost is harmless";
 }
 
 TEST_F(CommandTableTest, SpellingAndPrintingDecodeTheirArguments) {

@@ -4,12 +4,14 @@ import {
   listen,
   listenersRegistered,
   listenWindow,
+  takePendingTab,
   windowReady,
 } from "./host/bridge";
 import { MathRibbon } from "../editor/MathRibbon";
 import { CloseConfirmation } from "./CloseConfirmation";
 import { openDroppedFiles } from "./documents/dropped";
-import type { TabRecord } from "./documents/tabRecord";
+import { tabFromPayload } from "./tabs/tabPayload";
+import { tabArrived } from "./session/afterSave";
 import { useAutosaveTimer } from "./saving/autosaveTimer";
 import { SessionNotices } from "./session/SessionNotices";
 import { useSession } from "./session/useSession";
@@ -53,16 +55,23 @@ function dropIndex(x: number): number | undefined {
   return index < 0 ? undefined : index;
 }
 
-function isTabRecord(value: unknown): value is TabRecord {
-  if (typeof value !== "object" || value === null) return false;
-  const tab = value as Record<string, unknown>;
-  return (
-    typeof tab.title === "string" &&
-    typeof tab.content === "string" &&
-    typeof tab.savedContent === "string" &&
-    (tab.path === null || typeof tab.path === "string") &&
-    ["md", "txt", "code", "canvas", "pdfbuild"].includes(String(tab.format))
-  );
+function adoptHandedOver(value: unknown, index?: number) {
+  const tab = tabFromPayload(value);
+  if (tab) {
+    useDocumentStore.getState().adoptTab(tab, index);
+    // Its old window lets go of it soon: the text must be kept here first.
+    tabArrived();
+  } else
+    console.error(
+      "Failed to adopt tab",
+      "The handed-over tab is not a tab record",
+    );
+}
+
+/** A window opened for a dropped tab takes it from the host, once. */
+async function adoptPendingTab() {
+  const text = await takePendingTab();
+  if (text !== null) adoptHandedOver(JSON.parse(text));
 }
 
 /** The shortcut page's commands, built when the page asks for them. */
@@ -101,14 +110,10 @@ export function App() {
     const stopDrop = listenWindow("quillory:drag-drop", ({ paths }) => {
       void openDroppedFiles(store(), paths);
     });
-    const stopAdopt = listenWindow("quillory:adopt-tab", ({ tab, x }) => {
-      if (isTabRecord(tab)) store().adoptTab(tab, dropIndex(x));
-      else
-        console.error(
-          "Failed to adopt tab",
-          "The handed-over tab is not a tab record",
-        );
-    });
+    const stopAdopt = listenWindow("quillory:adopt-tab", ({ tab, x }) =>
+      adoptHandedOver(tab, dropIndex(x)),
+    );
+    adoptPendingTab().catch(logFailure("Failed to adopt tab"));
     // Ready once the host knows what this page listens to: the window shows,
     // and events are sent, only when they are heard.
     listenersRegistered()

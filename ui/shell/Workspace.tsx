@@ -3,12 +3,13 @@
  * the editor of each shown Markdown, text or code tab (one, or the split
  * view's panes), or the empty state when no document is open.
  */
-import { lazy, Suspense, useMemo, useRef, type ReactNode } from "react";
+import { lazy, Suspense, useMemo, useRef } from "react";
 import { EditorBoundary } from "../editor/EditorBoundary";
 import { EditorHost } from "../editor/EditorHost";
 import { GoToLineDialog } from "../editor/GoToLineDialog";
 import { useEditorSwipe } from "./editorSwipe";
 import { FindBar } from "./find/FindBar";
+import { SplitView } from "./split/SplitView";
 import { openImageFileDialog, openUrl } from "./host/bridge";
 import { useDocumentStore } from "./store";
 import { EmptyState } from "./workspace/EmptyState";
@@ -42,8 +43,14 @@ export function Workspace({ sidebarOpen }: { readonly sidebarOpen: boolean }) {
   const findOpen = useDocumentStore((state) => state.ui.findOpen);
   const order = useMemo(() => tabs.map((tab) => tab.id), [tabs]);
   const openIds = useMemo(() => new Set(order), [order]);
+  // The panes only while the active tab is one of them.
   const shownIds = useMemo(
-    () => (panes.length > 0 ? panes : activeId ? [activeId] : []),
+    () =>
+      activeId !== null && panes.includes(activeId)
+        ? panes
+        : activeId
+          ? [activeId]
+          : [],
     [panes, activeId],
   );
   const surface = useRef<HTMLDivElement>(null);
@@ -57,51 +64,48 @@ export function Workspace({ sidebarOpen }: { readonly sidebarOpen: boolean }) {
         <div className="qy-main-row">
           <div ref={surface} className="qy-preview-surface">
             {shownIds.length === 0 && <EmptyState />}
-            {shownIds.map((id) => {
-              const tab = tabs.find((candidate) => candidate.id === id);
-              const pane = (content: ReactNode) => (
-                <div
-                  key={id}
-                  className="qy-pane"
-                  data-active={id === activeId ? "true" : undefined}
-                >
-                  {content}
-                </div>
-              );
-              if (tab?.format === "code")
-                return pane(
-                  <Suspense fallback={<div className="qy-pane-empty" />}>
-                    <CodeEditorHost
-                      tab={tab}
-                      active={id === activeId}
-                      epoch={epoch}
-                      settings={settings}
-                      updateContent={updateContent}
+            {shownIds.length > 0 && (
+              <SplitView
+                ids={shownIds}
+                activeId={activeId}
+                render={(id) => {
+                  const tab = tabs.find((candidate) => candidate.id === id);
+                  if (tab?.format === "code")
+                    return (
+                      <Suspense fallback={<div className="qy-pane-empty" />}>
+                        <CodeEditorHost
+                          tab={tab}
+                          active={id === activeId}
+                          epoch={epoch}
+                          settings={settings}
+                          updateContent={updateContent}
+                        />
+                      </Suspense>
+                    );
+                  if (!tab || (tab.format !== "md" && tab.format !== "txt"))
+                    return <div className="qy-pane-empty" />;
+                  return (
+                    <EditorBoundary
+                      text={tab.content}
+                      resetKey={epoch}
+                      render={(plain) => (
+                        <EditorHost
+                          tab={tab}
+                          active={id === activeId}
+                          epoch={epoch}
+                          settings={settings}
+                          openIds={openIds}
+                          updateContent={updateContent}
+                          openers={openers}
+                          pickImage={openImageFileDialog}
+                          plain={plain}
+                        />
+                      )}
                     />
-                  </Suspense>,
-                );
-              if (!tab || (tab.format !== "md" && tab.format !== "txt"))
-                return pane(<div className="qy-pane-empty" />);
-              return pane(
-                <EditorBoundary
-                  text={tab.content}
-                  resetKey={epoch}
-                  render={(plain) => (
-                    <EditorHost
-                      tab={tab}
-                      active={id === activeId}
-                      epoch={epoch}
-                      settings={settings}
-                      openIds={openIds}
-                      updateContent={updateContent}
-                      openers={openers}
-                      pickImage={openImageFileDialog}
-                      plain={plain}
-                    />
-                  )}
-                />,
-              );
-            })}
+                  );
+                }}
+              />
+            )}
           </div>
         </div>
         <GoToLineDialog />

@@ -233,11 +233,39 @@ describe("moving and adopting", () => {
   });
 
   it.each([
-    ["a clean duplicate only activates", "", ["x.md", "y.md"], "x.md"],
-    ["a dirty duplicate comes in", "edited", ["x.md", "x.md", "y.md"], "x.md"],
-  ])("%s", (_name, content, order, active) => {
+    // name, open x.md's text, incoming text, strip afterwards, active, texts bound to /n/x.md
+    [
+      "a clean duplicate only activates",
+      "",
+      "",
+      ["x.md", "y.md"],
+      "x.md",
+      [""],
+    ],
+    [
+      "a dirty one replaces a clean open tab",
+      "",
+      "moved",
+      ["x.md", "y.md"],
+      "x.md",
+      ["moved"],
+    ],
+    [
+      "a dirty one beside a dirty open tab comes in without its file",
+      "mine",
+      "moved",
+      ["x.md", "Untitled-1", "y.md"],
+      "Untitled-1",
+      ["mine"],
+    ],
+  ])("%s", (_name, openText, content, order, active, bound) => {
     const open = [
-      createTab({ title: "x.md", path: "/n/x.md" }),
+      createTab({
+        title: "x.md",
+        path: "/n/x.md",
+        savedContent: "",
+        content: openText,
+      }),
       createTab({ title: "y.md", path: "/n/y.md" }),
     ];
     useDocumentStore.setState({ tabs: open, activeId: open[1]!.id });
@@ -248,6 +276,13 @@ describe("moving and adopting", () => {
     expect(titles()).toEqual(order);
     expect(activeTitle()).toBe(active);
     expect(new Set(store().tabs.map((tab) => tab.id)).size).toBe(order.length);
+    const texts = (path: string | null) =>
+      store()
+        .tabs.filter((tab) => tab.path === path)
+        .map((tab) => tab.content);
+    expect(texts("/n/x.md")).toEqual(bound);
+    // No text is ever lost: the moved text is somewhere in the strip.
+    expect(store().tabs.some((tab) => tab.content === content)).toBe(true);
   });
 
   it("replaces a lone empty untitled tab and clamps the index", () => {

@@ -32,11 +32,11 @@ import {
   openFolderDocuments,
   type OpenOptions,
 } from "./documents/opening";
-import { showError } from "../controls/messages";
+import { showError, showMessage } from "../controls/messages";
 import { createInkActions, type InkActions } from "./documents/inkActions";
 import { normaliseSplit } from "./documents/splitView";
 import {
-  adoptTabPatch,
+  adoptTabPlan,
   closePanePatch,
   closeTabPlan,
   moveTabPatch,
@@ -343,7 +343,14 @@ export const useDocumentStore = create<DocumentStore>()(
       },
 
       adoptTab(tab, index) {
-        set(adoptTabPatch(get(), tab, index));
+        const plan = adoptTabPlan(get(), tab, index);
+        set(plan.patch);
+        if (plan.unbound !== null)
+          void showMessage(
+            "File already open",
+            `${tab.title} is already open here with unsaved changes, so the moved copy opens as ${plan.unbound}. Save it under a name of its own to keep both versions.`,
+            "warning",
+          );
       },
 
       detachTab(id) {

@@ -28,6 +28,11 @@ class EventHub {
   void window_opened(const std::string& window);
   void window_closed(const std::string& window);
   bool has_window(const std::string& window) const { return windows_.count(window) != 0; }
+  // The first open window by label ("main" sorts before "win-<n>").
+  std::optional<std::string> first_window() const {
+    if (windows_.empty()) return std::nullopt;
+    return windows_.begin()->first;
+  }
 
   // The window's page is gone or a new one has loaded: the window listens to
   // nothing until the new page registers again, and kept events wait for it.

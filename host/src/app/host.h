@@ -17,8 +17,10 @@ struct Host {
 };
 
 // A later launch handed its arguments over: focus "main", then send the file
-// it names, resolved against that launch's own working directory, to every
-// window (kept for pages that do not listen yet).
+// it names, resolved against that launch's own working directory, to that
+// one window (kept until its page listens). Only one window opens it: a
+// second, unseen buffer of the same file elsewhere is how edits get lost.
+// Without a main window the first other window takes its place.
 void handle_second_launch(Host& host, const Handover& handover);
 
 }  // namespace quillory

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,6 +52,38 @@ struct PdfPrint {
   double height_in = 0;
 };
 
+// A point of the screen in the window system's logical pixels.
+struct ScreenPoint {
+  double x = 0;
+  double y = 0;
+};
+
+// A visible, not minimised document window as a drop target: its outer
+// left, top and right edges and the bottom of its tab-strip band (the top
+// of its client area plus the strip's height), in logical screen pixels.
+struct DropSite {
+  std::string window;
+  double left = 0;
+  double top = 0;
+  double right = 0;
+  double band_bottom = 0;
+  double client_left = 0;
+
+  bool band_contains(ScreenPoint p) const {
+    return p.x >= left && p.x < right && p.y >= top && p.y < band_bottom;
+  }
+};
+
+// The drag ghost: its page query, its size in logical pixels and the
+// pointer's offset inside it in device pixels.
+struct GhostSpec {
+  std::string query;
+  int width = 1;
+  int height = 1;
+  double grab_x = 0;
+  double grab_y = 0;
+};
+
 using Answer = std::function<void(Reply)>;
 
 // What the window system provides to the document UI. Every method runs on
@@ -73,6 +107,21 @@ class Platform {
   virtual void set_zoom(const std::string& window, double factor) = 0;
   // A later launch: un-minimise and focus "main" if it exists.
   virtual void focus_main_window() = 0;
+
+  // Windows after start-up and the tab-drag ghost.
+  // Opens a document window with the embedded UI, its top-left corner at
+  // `top_left` when given; throws with the window system's text.
+  virtual void open_document_window(const std::string& label,
+                                    std::optional<ScreenPoint> top_left) = 0;
+  // Un-minimises the window and gives it the focus.
+  virtual void present(const std::string& window) = 0;
+  virtual std::optional<ScreenPoint> pointer() = 0;
+  virtual std::vector<DropSite> drop_sites() = 0;
+  // Shows the ghost, which follows the pointer while `running` holds;
+  // throws with the window system's text when it cannot be made.
+  virtual void show_ghost(const GhostSpec& spec, std::shared_ptr<std::atomic<bool>> running) = 0;
+  // Destroys the ghost window if there is one.
+  virtual void close_ghost() = 0;
 
   virtual void message(const std::string& window, const MessageRequest& r, Answer done) = 0;
   virtual void confirm(const std::string& window, const ConfirmRequest& r, Answer done) = 0;

@@ -33,6 +33,10 @@ struct SharedStates {
   Guarded<std::map<std::string, std::string>> pending_tabs;
   // Stop flag of the running drag-ghost follower, if one runs.
   Guarded<std::shared_ptr<std::atomic<bool>>> ghost;
+  // Numbers the windows opened after start-up ("win-0", "win-1", ...).
+  std::atomic<unsigned long long> window_counter{0};
+
+  std::string next_window_label() { return "win-" + std::to_string(window_counter.fetch_add(1)); }
 
   std::optional<std::string> take_launch_path() {
     return launch_path.with([](std::optional<std::string>& v) {

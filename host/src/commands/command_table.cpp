@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/power.h"
+#include "app/tab_transfer.h"
 #include "files/file_commands.h"
 #include "files/find_docs.h"
 #include "files/ink_sidecars.h"
@@ -188,6 +189,34 @@ void register_host_commands(Dispatcher& d, Host& host) {
       throw CommandError("invalid args `factor` for command `webview_set_zoom`: out of range");
     }
     platform.set_zoom(c.window, factor);
+    return null_reply();
+  });
+
+  // More windows, and tabs moving between them.
+  d.add("new_window", Lane::Main, [&host](const Args&, const Call&) {
+    open_new_window(host);
+    return null_reply();
+  });
+  // A large tab arrives as the request's payload.
+  d.add("drop_tab", Lane::Main, [&host](const Args& a, const Call& c) {
+    auto raw = a.payload("payload", true);
+    return Reply::value(drop_tab(host, c.window, raw ? std::string(*raw) : a.string("payload")));
+  });
+  d.add("take_pending_tab", Lane::File, [&host](const Args&, const Call& c) {
+    auto tab = host.states.take_pending_tab(c.window);
+    return Reply::value(tab ? Json(std::move(*tab)) : Json(nullptr));
+  });
+  d.add("ghost_start", Lane::Main, [&host](const Args& a, const Call&) {
+    start_ghost(host, ghost_spec(a.string("query"), a.number("width"), a.number("height"),
+                                 a.number("grabX"), a.number("grabY")));
+    return null_reply();
+  });
+  d.add("ghost_stop", Lane::Main, [&host](const Args&, const Call&) {
+    try {
+      stop_ghost(host);
+    } catch (const CommandError&) {
+      // Nothing to stop is as good as stopped.
+    }
     return null_reply();
   });
 

@@ -2,7 +2,7 @@
  * Changes of the strip and the split view as pure functions of the state:
  * each returns the changed keys, or null when nothing changes.
  */
-import { pathsEqual, untitledTitle } from "./fileNames";
+import { pathsEqual, untitledExtension, untitledTitle } from "./fileNames";
 import {
   createTab,
   isDirty,
@@ -61,19 +61,20 @@ export function moveTabPatch(
   return { tabs };
 }
 
-/** Takes in a tab handed over from another window. */
-export function adoptTabPatch(
+export interface AdoptPlan {
+  readonly patch: StripPatch;
+  /**
+   * The incoming tab's file is open here with unsaved changes too: the
+   * incoming text came in without its file, titled like an untitled tab.
+   */
+  readonly unbound: string | null;
+}
+
+function insertAt(
   state: StripState,
-  incoming: TabRecord,
-  index?: number,
+  tab: TabRecord,
+  index: number | undefined,
 ): StripPatch {
-  if (incoming.path !== null && !isDirty(incoming)) {
-    const open = state.tabs.find(
-      (tab) => tab.path !== null && pathsEqual(tab.path, incoming.path ?? ""),
-    );
-    if (open) return { activeId: open.id };
-  }
-  const tab: TabRecord = { ...incoming, id: newTabId() };
   const only = state.tabs.length === 1 ? state.tabs[0] : undefined;
   if (only && isEmptyUntitled(only)) return { tabs: [tab], activeId: tab.id };
   const at = Math.min(
@@ -83,6 +84,57 @@ export function adoptTabPatch(
   const tabs = [...state.tabs];
   tabs.splice(at, 0, tab);
   return { tabs, activeId: tab.id };
+}
+
+/**
+ * Takes in a tab handed over from another window. One file never gets two
+ * editable buffers here: a clean incoming tab only activates the open one;
+ * a dirty one replaces a clean open tab of its file, and comes in without
+ * its file when the open tab has unsaved changes as well.
+ */
+export function adoptTabPlan(
+  state: StripState,
+  incoming: TabRecord,
+  index?: number,
+): AdoptPlan {
+  const tab: TabRecord = { ...incoming, id: newTabId() };
+  const open =
+    incoming.path === null
+      ? undefined
+      : state.tabs.find(
+          (candidate) =>
+            candidate.path !== null &&
+            pathsEqual(candidate.path, incoming.path ?? ""),
+        );
+  if (!open) return { patch: insertAt(state, tab, index), unbound: null };
+  // The same text is already here: nothing to take in.
+  if (!isDirty(incoming) || open.content === incoming.content)
+    return { patch: { activeId: open.id }, unbound: null };
+  if (!isDirty(open)) {
+    return {
+      patch: {
+        tabs: state.tabs.map((candidate) =>
+          candidate.id === open.id ? tab : candidate,
+        ),
+        panes: state.panes.map((id) => (id === open.id ? tab.id : id)),
+        activeId: tab.id,
+      },
+      unbound: null,
+    };
+  }
+  const {
+    fileIdentity: _identity,
+    missing: _missing,
+    changedOnDisk: _changed,
+    ...rest
+  } = tab;
+  const title = untitledTitle(
+    state.tabs,
+    untitledExtension(tab.format, tab.lang),
+  );
+  // The saved text was the file's: without the file, all of it is unsaved.
+  const loose: TabRecord = { ...rest, path: null, title, savedContent: "" };
+  return { patch: insertAt(state, loose, index), unbound: title };
 }
 
 /** The tabs that split decisions start from. */

@@ -119,6 +119,40 @@ export function openNewWindow(): Promise<null> {
   return invoke("new_window");
 }
 
+// Tabs moving between windows
+
+export interface GhostRequest {
+  /** The ghost page's query: the tab's title, icon, dirty flag and colours. */
+  readonly query: string;
+  /** The ghost window's size in CSS pixels. */
+  readonly width: number;
+  readonly height: number;
+  /** The pointer's offset inside the ghost, in device pixels. */
+  readonly grabX: number;
+  readonly grabY: number;
+}
+
+/** Shows the ghost window that follows the pointer, replacing any earlier one. */
+export function ghostStart(request: GhostRequest): Promise<null> {
+  return invoke("ghost_start", { ...request });
+}
+
+export function ghostStop(): Promise<null> {
+  return invoke("ghost_stop");
+}
+
+export type DropResult = "adopted" | "new" | "none";
+
+/** Hands the tab (as JSON text) to the window under the pointer, or to a new one. */
+export function dropTab(payload: string): Promise<DropResult> {
+  return invokeWithPayload("drop_tab", {}, "payload", payload);
+}
+
+/** The tab handed to this window when it was opened for a drop, once; null otherwise. */
+export function takePendingTab(): Promise<string | null> {
+  return invoke("take_pending_tab");
+}
+
 /** The file named on the command line at start; the host hands it out once. */
 export function takeLaunchPath(): Promise<string | null> {
   return invoke("take_launch_path");

@@ -89,11 +89,8 @@ function command(
 }
 
 const TAB_COMMANDS: readonly ShortcutCommand[] = [
-  command(
-    "File / New Tab Menu",
-    "Ctrl+T",
-    () => console.error("New Tab Menu is not available in this build"),
-    true,
+  command("File / New Tab Menu", "Ctrl+T", () =>
+    window.dispatchEvent(new Event("qy-open-new-tab-menu")),
   ),
   command("View / Next Tab", "Ctrl+Tab", () => act.cycleTab(1)),
   command("View / Previous Tab", "Ctrl+Shift+Tab", () => act.cycleTab(-1)),

@@ -26,3 +26,8 @@ export function holdSessionWrites(): Promise<() => void> {
 export function saveRecorded(): void {
   writer?.soon();
 }
+
+/** A tab came in from another window: the session takes it in at once. */
+export function tabArrived(): void {
+  writer?.soon();
+}

@@ -1,8 +1,10 @@
 /**
  * A window's close request, taken over from the host. The main window keeps
  * dirty tabs in its session, so it writes that one last time and closes
- * without asking; a window whose dirty tabs would be lost asks first, and a
- * main window whose final write fails stays open rather than drop them.
+ * without asking; another window asks "Save changes?" about each of its
+ * dirty tabs (and stays open on Cancel); a main window without a session
+ * warns once, and one whose final write fails stays open rather than drop
+ * them.
  */
 import { askConfirm, messageText, showError } from "../../controls/messages";
 import { destroyWindow, isMainWindow } from "../host/bridge";
@@ -19,6 +21,11 @@ export interface CloseDeps {
   getState(): ClosingState;
   /** The main window's session writer; null elsewhere. */
   writer: SessionWriter | null;
+  /**
+   * Asks about each unsaved tab ("Save changes?"); false when the user
+   * cancelled. Windows that keep no session use it instead of one warning.
+   */
+  settleUnsaved?: () => Promise<boolean>;
 }
 
 function unsavedCount(state: ClosingState): number {
@@ -49,7 +56,12 @@ export function createCloseHandler(deps: CloseDeps): () => Promise<void> {
       const keepsTabs =
         isMainWindow && deps.writer !== null && state.settings.restoreSession;
       const unsaved = unsavedCount(state);
-      if (!keepsTabs && unsaved > 0 && !(await closeAnyway(unsaved))) return;
+      if (!keepsTabs && unsaved > 0) {
+        const settled = deps.settleUnsaved
+          ? await deps.settleUnsaved()
+          : await closeAnyway(unsaved);
+        if (!settled) return;
+      }
       runBeforeClose(null);
       if (deps.writer) {
         try {

@@ -9,6 +9,7 @@ import type { Settings } from "../../settings/defaults";
 import { loadSettings } from "../../settings/record";
 import {
   fileIdentity,
+  isMainWindow,
   pathExists,
   readText,
   takeLaunchPath,
@@ -26,6 +27,7 @@ import {
 import { sessionInkKeeper } from "./inkKeeper";
 import { loadSessionFile, type LoadedSession } from "./sessionFile";
 import { isSavedText, savedTextOf, type TabTexts } from "./tabTexts";
+import { restoreKeptWindowTabs } from "./windowTabs";
 
 export interface InitState {
   readonly tabs: readonly TabRecord[];
@@ -35,6 +37,7 @@ export interface InitState {
   readonly settings: Settings;
   readonly ready: boolean;
   openPaths(paths: readonly string[], options?: OpenOptions): Promise<void>;
+  adoptTab(tab: TabRecord, index?: number): void;
 }
 
 export interface InitStore {
@@ -343,6 +346,12 @@ async function restoreSession(
 
 export async function initWindow(store: InitStore): Promise<void> {
   await restoreSession(store, await loadSessionFile());
+  // Unsaved tabs that other windows kept when they last ran come home here.
+  if (isMainWindow)
+    await restoreKeptWindowTabs(
+      (tab) => store.get().adoptTab(tab),
+      () => store.get().tabs,
+    );
   let launchPath: string | null = null;
   try {
     launchPath = await takeLaunchPath();

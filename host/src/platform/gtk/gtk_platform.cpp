@@ -2,7 +2,9 @@
 
 #include <gdk/gdkx.h>
 
+#include "app/tab_transfer.h"
 #include "platform/gtk/app_identity.h"
+#include "platform/gtk/drag_ghost.h"
 #include "platform/gtk/gobject_ptr.h"
 #include "platform/gtk/host_window.h"
 #include "platform/gtk/trace.h"
@@ -10,6 +12,9 @@
 namespace quillory {
 
 namespace {
+
+// Where a window's tab strip ends below the top of its client area.
+constexpr double kTabStripBand = 40;
 
 constexpr const char* kCloseRequested = "quillory:close-requested";
 
@@ -52,6 +57,7 @@ GtkPlatform::GtkPlatform(const std::string& config_folder, const std::string& da
 
 GtkPlatform::~GtkPlatform() {
   g_signal_handlers_disconnect_by_data(gtk_settings_get_default(), this);
+  ghost_.reset();
   windows_.clear();
   if (context_ != nullptr) g_object_unref(context_);
 }
@@ -62,10 +68,64 @@ void GtkPlatform::attach(Dispatcher& dispatcher, EventHub& events) {
   last_theme_ = theme("main");
 }
 
-void GtkPlatform::open_window(const std::string& label) {
+void GtkPlatform::open_window(const std::string& label, std::optional<ScreenPoint> top_left) {
+  if (windows_.count(label) != 0) throw CommandError("a window labelled " + label + " already exists");
   auto w = std::make_unique<HostWindow>(*this, context_, label);
+  // Still hidden: it shows where it was put once its page reports ready.
+  if (top_left) {
+    gtk_window_move(w->gtk_window(), screen_coordinate(top_left->x), screen_coordinate(top_left->y));
+  }
   windows_[label] = std::move(w);
   if (events_ != nullptr) events_->window_opened(label);
+}
+
+void GtkPlatform::open_document_window(const std::string& label,
+                                       std::optional<ScreenPoint> top_left) {
+  open_window(label, top_left);
+  trace("window-opened " + label);
+}
+
+void GtkPlatform::present(const std::string& label) {
+  HostWindow& w = window(label);
+  gtk_window_deiconify(w.gtk_window());
+  w.reveal();
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w.gtk_window()));
+  guint32 time = gdk != nullptr && GDK_IS_X11_WINDOW(gdk) ? gdk_x11_get_server_time(gdk)
+                                                          : GDK_CURRENT_TIME;
+  gtk_window_present_with_time(w.gtk_window(), time);
+}
+
+std::optional<ScreenPoint> GtkPlatform::pointer() { return pointer_position(); }
+
+std::vector<DropSite> GtkPlatform::drop_sites() {
+  std::vector<DropSite> sites;
+  for (const auto& [label, w] : windows_) {
+    GtkWidget* widget = GTK_WIDGET(w->gtk_window());
+    GdkWindow* gdk = gtk_widget_get_window(widget);
+    if (gdk == nullptr || !gtk_widget_get_visible(widget) || !gdk_window_is_visible(gdk)) continue;
+    if ((gdk_window_get_state(gdk) & (GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_WITHDRAWN)) != 0)
+      continue;
+    GdkRectangle frame{};
+    gdk_window_get_frame_extents(gdk, &frame);
+    int client_x = 0;
+    int client_y = 0;
+    gdk_window_get_origin(gdk, &client_x, &client_y);
+    sites.push_back({label, double(frame.x), double(frame.y), double(frame.x + frame.width),
+                     client_y + kTabStripBand, double(client_x)});
+  }
+  return sites;
+}
+
+void GtkPlatform::show_ghost(const GhostSpec& spec, std::shared_ptr<std::atomic<bool>> running) {
+  ghost_.reset();
+  ghost_ = std::make_unique<DragGhost>(context_, spec, std::move(running));
+  trace("ghost-shown");
+}
+
+void GtkPlatform::close_ghost() {
+  if (!ghost_) return;
+  ghost_.reset();
+  trace("ghost-closed");
 }
 
 HostWindow& GtkPlatform::window(const std::string& label) {
@@ -176,15 +236,7 @@ void GtkPlatform::set_zoom(const std::string& label, double factor) {
 }
 
 void GtkPlatform::focus_main_window() {
-  auto it = windows_.find("main");
-  if (it == windows_.end()) return;
-  GtkWindow* w = it->second->gtk_window();
-  gtk_window_deiconify(w);
-  it->second->reveal();
-  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w));
-  guint32 time = gdk != nullptr && GDK_IS_X11_WINDOW(gdk) ? gdk_x11_get_server_time(gdk)
-                                                          : GDK_CURRENT_TIME;
-  gtk_window_present_with_time(w, time);
+  if (windows_.count("main") != 0) present("main");
 }
 
 }  // namespace quillory

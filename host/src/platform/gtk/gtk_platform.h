@@ -14,6 +14,7 @@
 
 namespace quillory {
 
+class DragGhost;
 class HostWindow;
 
 // The window system for the document UI: GTK windows holding WebKit views,
@@ -29,7 +30,7 @@ class GtkPlatform final : public Platform, public EventSink {
 
   // Opens a document window with the embedded UI; the window appears when
   // its page reports ready (or after a short grace period).
-  void open_window(const std::string& label);
+  void open_window(const std::string& label, std::optional<ScreenPoint> top_left = std::nullopt);
 
   // Lets a WebDriver session (WebKitWebDriver, which starts the program with
   // --automation) drive the main window's page. Off unless asked for: views
@@ -49,6 +50,12 @@ class GtkPlatform final : public Platform, public EventSink {
   std::string theme(const std::string& window) override;
   void set_zoom(const std::string& window, double factor) override;
   void focus_main_window() override;
+  void open_document_window(const std::string& label, std::optional<ScreenPoint> top_left) override;
+  void present(const std::string& window) override;
+  std::optional<ScreenPoint> pointer() override;
+  std::vector<DropSite> drop_sites() override;
+  void show_ghost(const GhostSpec& spec, std::shared_ptr<std::atomic<bool>> running) override;
+  void close_ghost() override;
   void message(const std::string& window, const MessageRequest& r, Answer done) override;
   void confirm(const std::string& window, const ConfirmRequest& r, Answer done) override;
   void open_dialog(const std::string& window, const OpenRequest& r, Answer done) override;
@@ -84,6 +91,7 @@ class GtkPlatform final : public Platform, public EventSink {
   Dispatcher* dispatcher_ = nullptr;
   EventHub* events_ = nullptr;
   std::map<std::string, std::unique_ptr<HostWindow>> windows_;
+  std::unique_ptr<DragGhost> ghost_;
   std::string last_theme_;
   bool automation_ = false;
 };

@@ -31,6 +31,23 @@ Json HeadlessPlatform::next_answer() {
   return a;
 }
 
+void HeadlessPlatform::set_screen(const Json& screen) {
+  auto number = [](const Json& o, const char* key) {
+    return o.contains(key) && o[key].is_number() ? o[key].get<double>() : 0.0;
+  };
+  pointer_.reset();
+  if (screen.contains("pointer") && screen["pointer"].is_object()) {
+    pointer_ = ScreenPoint{number(screen["pointer"], "x"), number(screen["pointer"], "y")};
+  }
+  sites_.clear();
+  if (!screen.contains("sites") || !screen["sites"].is_array()) return;
+  for (const Json& s : screen["sites"]) {
+    if (!s.is_object() || !s.contains("window") || !s["window"].is_string()) continue;
+    sites_.push_back({s["window"].get<std::string>(), number(s, "left"), number(s, "top"),
+                      number(s, "right"), number(s, "bandBottom"), number(s, "clientLeft")});
+  }
+}
+
 void HeadlessPlatform::toggle_maximize(const std::string& window) {
   if (!maximized_.erase(window)) maximized_.insert(window);
 }

@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -36,6 +37,22 @@ class HeadlessPlatform final : public Platform, public EventSink {
   std::string theme(const std::string&) override { return "light"; }
   void set_zoom(const std::string&, double) override {}
   void focus_main_window() override {}
+  // Windows have no places here: the tests say where the pointer is and
+  // which bands lie under it, and whether a ghost shows.
+  void open_document_window(const std::string& label, std::optional<ScreenPoint>) override {
+    touch_window(label);
+  }
+  void present(const std::string&) override {}
+  std::optional<ScreenPoint> pointer() override { return pointer_; }
+  std::vector<DropSite> drop_sites() override { return sites_; }
+  void show_ghost(const GhostSpec& spec, std::shared_ptr<std::atomic<bool>>) override {
+    ghost_ = spec.query;
+  }
+  void close_ghost() override { ghost_.reset(); }
+  // {pointer: {x, y}, sites: [{window, left, top, right, bandBottom, clientLeft}]}
+  void set_screen(const Json& screen);
+  // The shown ghost's query, or null.
+  Json ghost() const { return ghost_ ? Json(*ghost_) : Json(nullptr); }
   void message(const std::string&, const MessageRequest&, Answer done) override;
   void confirm(const std::string&, const ConfirmRequest&, Answer done) override;
   void open_dialog(const std::string&, const OpenRequest&, Answer done) override;
@@ -60,6 +77,9 @@ class HeadlessPlatform final : public Platform, public EventSink {
   std::set<std::string> maximized_;
   std::deque<Json> answers_;
   Json opened_ = Json::array();
+  std::optional<ScreenPoint> pointer_;
+  std::vector<DropSite> sites_;
+  std::optional<std::string> ghost_;
 };
 
 }  // namespace quillory

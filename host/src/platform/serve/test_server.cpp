@@ -237,6 +237,13 @@ void handle(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, 
   if (std::strcmp(path, "/__test/opened") == 0) {
     return respond(msg, reply_response(Reply::value(s->platform->take_opened())));
   }
+  if (std::strcmp(path, "/__test/screen") == 0 && json.is_object()) {
+    s->platform->set_screen(json);
+    return respond(msg, reply_response(Reply::value(nullptr)));
+  }
+  if (std::strcmp(path, "/__test/ghost") == 0) {
+    return respond(msg, reply_response(Reply::value(s->platform->ghost())));
+  }
   if (std::strcmp(path, "/__test/ready") == 0) {
     return respond(msg, reply_response(Reply::value(s->platform->ready(window))));
   }
