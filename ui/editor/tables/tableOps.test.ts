@@ -67,23 +67,14 @@ describe("merging", () => {
       (t: TableModel) => unmergeCells(t, rectOf(0, 0, 2, 2)),
     ],
     ["deleting the header row", (t: TableModel) => deleteRow(t, 0)],
-    [
-      "deleting the last row",
-      (t: TableModel) => deleteRow(tableOf([["a"]]), 0),
-    ],
+    ["deleting the last row", () => deleteRow(tableOf([["a"]]), 0)],
     [
       "deleting the last column",
-      (t: TableModel) => deleteColumn(tableOf([["a"], ["b"]]), 0),
+      () => deleteColumn(tableOf([["a"], ["b"]]), 0),
     ],
     ["a row move into the header", (t: TableModel) => moveRow(t, 2, 0)],
-    [
-      "a column past 100",
-      (t: TableModel) => insertColumn(grid(1, 100), 100) ?? (t && null),
-    ],
-    [
-      "a row past 1000",
-      (t: TableModel) => insertRow(grid(1000, 1), 5) ?? (t && null),
-    ],
+    ["a column past 100", () => insertColumn(grid(1, 100), 100)],
+    ["a row past 1000", () => insertRow(grid(1000, 1), 5)],
   ])("refuses %s", (_, op) => {
     expect(op(grid(3, 3))).toBeNull();
   });
