@@ -32,6 +32,7 @@ import { focusLine, selectedTextMarks } from "./selectionMarks";
 import { editorStatsTracker } from "./editorStats";
 import { tabEditorRegistry } from "./tabEditors";
 import { switchablePreview } from "./previewGuard";
+import { tableWidgets } from "./tables/tableExtension";
 import { blockArrowKeys, plainTypingKeys, typingKeys } from "./typingKeys";
 
 export interface EditorOptions {
@@ -74,7 +75,7 @@ export function editorExtensions(
     options.markdown ? fenceCompletion() : [],
     raw
       ? EditorView.editorAttributes.of({ class: "qy-raw" })
-      : switchablePreview([horizontalRules(), livePreview()]),
+      : switchablePreview([horizontalRules(), livePreview(), tableWidgets()]),
     // Text tabs keep plain Enter: no list, quote or fence continuation.
     Prec.highest(
       keymap.of([
