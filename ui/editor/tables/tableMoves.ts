@@ -224,7 +224,8 @@ export class TableMoves {
       }
       this.cancelMove = null;
     };
-    const centres = () => {
+    /** The middle and size of every row (column) along the drag. */
+    const spots = () => {
       const selectors = [
         ...t.dom.querySelectorAll<HTMLElement>(
           `.cm-table-selector[data-select="${kind}"]`,
@@ -233,11 +234,11 @@ export class TableMoves {
       return selectors.map((el) => {
         const box = el.parentElement!.getBoundingClientRect();
         return kind === "col"
-          ? box.left + box.width / 2
-          : box.top + box.height / 2;
+          ? { middle: box.left + box.width / 2, size: box.width }
+          : { middle: box.top + box.height / 2, size: box.height };
       });
     };
-    let middles: number[] = [];
+    let places: { middle: number; size: number }[] = [];
     t.trackPointer(
       (move) => {
         if (cancelled) return;
@@ -246,7 +247,7 @@ export class TableMoves {
         if (!started) {
           if (Math.hypot(dx, dy) < MOVE_THRESHOLD) return;
           started = true;
-          middles = centres();
+          places = spots();
           t.dom.classList.add(
             "cm-table-dragging",
             kind === "col" ? "cm-table-moving-col" : "cm-table-moving-row",
@@ -261,8 +262,9 @@ export class TableMoves {
         const last =
           (kind === "col" ? colCount(t.model) : rowCount(t.model)) - 1;
         const pointer = kind === "col" ? move.clientX : move.clientY;
-        const low = middles[first]! - middles[index]!;
-        const high = middles[last]! - middles[index]!;
+        const own = places[index]!;
+        const low = places[first]!.middle - own.middle;
+        const high = places[last]!.middle - own.middle;
         const offset = Math.max(
           low,
           Math.min(high, pointer - (kind === "col" ? startX : startY)),
@@ -272,11 +274,15 @@ export class TableMoves {
             kind === "col"
               ? `translateX(${offset}px)`
               : `translateY(${offset}px)`;
-        const at = middles[index]! + offset;
+        // Another row (column) gives way once the dragged one's edge passes its middle.
+        const leading =
+          own.middle + offset + Math.sign(offset) * (own.size / 2);
         slot = index;
         for (let i = first; i <= last; i += 1) {
-          if (i < index && at < middles[i]!) slot = Math.min(slot, i);
-          if (i > index && at > middles[i]!) slot = Math.max(slot, i);
+          if (i < index && leading < places[i]!.middle)
+            slot = Math.min(slot, i);
+          if (i > index && leading > places[i]!.middle)
+            slot = Math.max(slot, i);
         }
       },
       () => {

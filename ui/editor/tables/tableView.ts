@@ -58,13 +58,33 @@ import { TableMoves } from "./tableMoves";
 const views = new WeakMap<Element, TableView>();
 
 /**
- * The cell that had the focus when the editor replaced a widget instead of
- * updating it (its text changed size); the widget drawn in its place takes
- * the focus over.
+ * When the editor replaces a widget instead of updating it (its text changed
+ * size), the widget drawn nearest to where the old one stood takes over the
+ * focused cell.
  */
-let focusHandoff: { cell: [number, number]; at: number } | null = null;
+function handFocusOver(view: EditorView, from: number, cell: [number, number]) {
+  queueMicrotask(() => {
+    if (document.activeElement && document.activeElement !== document.body)
+      return;
+    let best: TableView | null = null;
+    for (const wrap of view.contentDOM.querySelectorAll(".cm-table-wrap")) {
+      const table = views.get(wrap);
+      const at = table?.position() ?? -1;
+      if (
+        table &&
+        at >= 0 &&
+        (!best || Math.abs(at - from) < Math.abs(best.position() - from))
+      )
+        best = table;
+    }
+    if (!best) return;
+    best.focusCell(
+      Math.min(cell[0], rowCount(best.model) - 1),
+      Math.min(cell[1], colCount(best.model) - 1),
+    );
+  });
+}
 
-/** The widget controlling `element`'s table, if it is inside one. */
 export function tableViewOf(element: Element | null): TableView | null {
   const wrap = element?.closest(".cm-table-wrap");
   return wrap ? (views.get(wrap) ?? null) : null;
@@ -142,17 +162,6 @@ export class TableView {
     views.set(this.dom, this);
     this.moves = new TableMoves(this);
     this.listen();
-    if (focusHandoff)
-      queueMicrotask(() => {
-        if (!focusHandoff || !this.dom.isConnected) return;
-        const { cell, at } = focusHandoff;
-        focusHandoff = null;
-        this.focusCell(
-          Math.min(cell[0], rowCount(this.model) - 1),
-          Math.min(cell[1], colCount(this.model) - 1),
-          at,
-        );
-      });
   }
 
   // ---- position and writing back ----
@@ -940,7 +949,11 @@ export class TableView {
 
   destroy(): void {
     if (this.focused && !this.dom.isConnected)
-      focusHandoff = { cell: this.current, at: Number.MAX_SAFE_INTEGER };
+      handFocusOver(
+        this.view,
+        Number(this.dom.dataset.tableFrom ?? 0),
+        this.current,
+      );
     this.moves.destroy();
     for (const cleanup of this.cleanups) cleanup();
     views.delete(this.dom);
