@@ -1,6 +1,6 @@
 /**
  * The table widgets of the note, as block decorations kept in a state field.
- * A change rescans only the top-level blocks it touches (and what the parser
+ * An edit rescans only the top-level blocks it touches (and what the parser
  * newly reached), so typing costs the same in a long note as in a short one.
  */
 import { syntaxTree } from "@codemirror/language";
@@ -64,6 +64,9 @@ function touched(tr: Transaction): TableRange[] {
 function update(tables: DecorationSet, tr: Transaction): DecorationSet {
   const treeChanged = syntaxTree(tr.startState) !== syntaxTree(tr.state);
   if (!tr.docChanged && !treeChanged) return tables;
+  // The parser reached further on its own: rare, and it may have reached anywhere.
+  if (!tr.docChanged)
+    return Decoration.set(tablesIn(tr.state, 0, tr.state.doc.length), true);
   let set = tables.map(tr.changes);
   const stretches = touched(tr);
   // A size comment typed under a table, or text typed after it, changes the table's range.
