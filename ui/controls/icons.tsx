@@ -6,6 +6,16 @@
  */
 import {
   Accessibility16Regular,
+  Delete16Regular,
+  TableCellsMerge16Regular,
+  TableCellsSplit16Regular,
+  TableDeleteColumn16Regular,
+  TableDeleteRow16Regular,
+  TableInsertColumn16Regular,
+  TableInsertRow16Regular,
+  TextAlignCenter16Regular,
+  TextAlignLeft16Regular,
+  TextAlignRight16Regular,
   ArrowCollapseAll16Regular,
   ArrowExpandAll16Regular,
   ArrowRight16Regular,
@@ -153,6 +163,20 @@ export const ICONS = {
   link: Link16Regular,
   /** U+ED65 */
   table: Table16Regular,
+  /** The table widget's toolbar. */
+  "table-align-left": TextAlignLeft16Regular,
+  "table-align-center": TextAlignCenter16Regular,
+  "table-align-right": TextAlignRight16Regular,
+  "table-row-above": TableInsertRow16Regular,
+  "table-row-below": TableInsertRow16Regular,
+  "table-col-left": TableInsertColumn16Regular,
+  "table-col-right": TableInsertColumn16Regular,
+  "table-merge": TableCellsMerge16Regular,
+  "table-unmerge": TableCellsSplit16Regular,
+  "table-del-row": TableDeleteRow16Regular,
+  "table-del-col": TableDeleteColumn16Regular,
+  /** U+E74D */
+  delete: Delete16Regular,
   /** U+E9B2 */
   quote: TextQuote16Regular,
   /** U+E943 */

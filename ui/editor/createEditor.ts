@@ -33,6 +33,7 @@ import { editorStatsTracker } from "./editorStats";
 import { tabEditorRegistry } from "./tabEditors";
 import { switchablePreview } from "./previewGuard";
 import { spellingWatch } from "./spelling/spellingWatch";
+import { tableWidgets } from "./tables/tableExtension";
 import { wikilinkPicker } from "./wikilinks/wikilinkPicker";
 import { wikilinkWidgets } from "./wikilinks/wikilinkWidgets";
 import { blockArrowKeys, plainTypingKeys, typingKeys } from "./typingKeys";
@@ -80,6 +81,7 @@ export function editorExtensions(
       : switchablePreview([
           horizontalRules(),
           livePreview(),
+          tableWidgets(),
           wikilinkWidgets(options.openers.docPath),
           wikilinkPicker(options.openers.docPath),
         ]),

@@ -1,0 +1,327 @@
+/**
+ * Tables in a real engine against the real host: the widget over pipe and
+ * HTML tables, editing in cells with their keys, undo, grid copy and paste,
+ * column moves, and the tables it must leave as text.
+ */
+import assert from "node:assert/strict";
+import { mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { after, before, describe, it } from "node:test";
+import type { Browser, Page } from "playwright-core";
+import { launchBrowser } from "./browser.js";
+import {
+  openAppPage,
+  postTestRoute,
+  startTestServer,
+  type TestServer,
+} from "./server.js";
+
+const PIPE = "| Name | Qty |\n|---|---:|\n| apple | 3 |\n| pear | 5 |";
+
+describe("tables", { timeout: 300_000 }, () => {
+  let dir: string;
+  let configDir: string;
+  let browser: Browser;
+  let server: TestServer | undefined;
+
+  before(async () => {
+    dir = await mkdtemp(path.join(tmpdir(), "quillory-tables-"));
+    configDir = await mkdtemp(path.join(tmpdir(), "quillory-tables-config-"));
+    browser = await launchBrowser();
+  });
+
+  after(async () => {
+    await browser?.close();
+    await server?.stop();
+    await rm(dir, { recursive: true, force: true });
+    await rm(configDir, { recursive: true, force: true });
+  });
+
+  async function openNote(
+    name: string,
+    text: string,
+  ): Promise<{ page: Page; file: string }> {
+    const file = path.join(dir, name);
+    await writeFile(file, text);
+    await server?.stop();
+    server = await startTestServer([], { configDir });
+    const page = await openAppPage(browser, server);
+    const status = await postTestRoute(page, server, "emit", {
+      event: "quillory:open-file",
+      payload: file,
+      target: "main",
+    });
+    assert.equal(status, 200);
+    await page.locator(".qy-tab.active", { hasText: name }).waitFor();
+    await page.locator(".qy-editor-scroll[data-active] .cm-content").waitFor();
+    return { page, file };
+  }
+
+  async function savedAs(page: Page, file: string, expected: string) {
+    await page.keyboard.press("Control+s");
+    let text = "";
+    for (let attempt = 0; attempt < 100; attempt += 1) {
+      text = await readFile(file, "utf8");
+      if (text === expected) return;
+      await page.waitForTimeout(50);
+    }
+    assert.equal(text, expected);
+  }
+
+  const cell = (page: Page, r: number, c: number, table = 0) =>
+    page
+      .locator(".cm-table-wrap")
+      .nth(table)
+      .locator(`[data-table-row="${r}"][data-table-col="${c}"]`);
+
+  it("leaves the text byte-identical when cells are only visited", async () => {
+    const html =
+      '<table>\n  <tbody>\n    <tr><th rowspan="2">a</th><th>b</th></tr>\n    <tr><td>c</td></tr>\n  </tbody>\n</table>';
+    const text = `top\n\n|a|b|\n|:-|-:|\n|x|\n\n${html}\n\nend`;
+    const { page, file } = await openNote("visit.md", text);
+    await cell(page, 0, 0).click();
+    for (let i = 0; i < 3; i += 1) await page.keyboard.press("Tab");
+    await page.keyboard.press("Shift+Tab");
+    await page.keyboard.press("Escape");
+    await cell(page, 0, 1, 1).click();
+    await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("ArrowDown");
+    await page.keyboard.type("!");
+    await savedAs(page, file, `top\n\n|a|b|\n|:-|-:|\n|x|\n\n${html}\n!\nend`);
+    await page.close();
+  });
+
+  it("rewrites only the typed row, keeps Enter and Tab rules and undoes in the editor's history", async () => {
+    const { page, file } = await openNote("typing.md", `${PIPE}\n\nafter`);
+    await cell(page, 1, 0).click();
+    await page.keyboard.press("End");
+    await page.keyboard.type(" pie");
+    await savedAs(
+      page,
+      file,
+      "| Name | Qty |\n|---|---:|\n| apple pie | 3 |\n| pear | 5 |\n\nafter",
+    );
+    await page.keyboard.press("Enter");
+    await page.keyboard.type("x");
+    await savedAs(
+      page,
+      file,
+      "| Name | Qty |\n|---|---:|\n| apple pie<br>x | 3 |\n| pear | 5 |\n\nafter",
+    );
+    await page.keyboard.press("Tab");
+    await page.keyboard.press("Tab");
+    await page.keyboard.press("Tab");
+    await page.keyboard.press("Tab");
+    await page.keyboard.type("new");
+    await savedAs(
+      page,
+      file,
+      "| Name | Qty |\n|---|---:|\n| apple pie<br>x | 3 |\n| pear | 5 |\n| new |  |\n\nafter",
+    );
+    await page.keyboard.press("Control+z");
+    await savedAs(
+      page,
+      file,
+      "| Name | Qty |\n|---|---:|\n| apple pie<br>x | 3 |\n| pear | 5 |\n|  |  |\n\nafter",
+    );
+    await page.keyboard.press("Control+z");
+    await savedAs(
+      page,
+      file,
+      "| Name | Qty |\n|---|---:|\n| apple pie<br>x | 3 |\n| pear | 5 |\n\nafter",
+    );
+    // Back at the text as loaded, which the tab takes for unchanged: the cell shows it.
+    await page.keyboard.press("Control+z");
+    await page.keyboard.press("Control+z");
+    await page.waitForFunction(
+      () =>
+        document.querySelector('[data-table-row="1"][data-table-col="0"]')
+          ?.textContent === "apple",
+    );
+    await page.keyboard.press("Control+y");
+    await page.waitForFunction(() =>
+      document
+        .querySelector('[data-table-row="1"][data-table-col="0"]')
+        ?.textContent?.startsWith("apple pie"),
+    );
+    await page.close();
+  });
+
+  /** Sends a paste event carrying `data` to the focused element, as the browser would. */
+  async function paste(page: Page, data: Record<string, string>) {
+    await page.evaluate((items) => {
+      const transfer = new DataTransfer();
+      for (const [type, value] of Object.entries(items))
+        transfer.setData(type, value);
+      document.activeElement?.dispatchEvent(
+        new ClipboardEvent("paste", {
+          clipboardData: transfer,
+          bubbles: true,
+          cancelable: true,
+        }),
+      );
+    }, data);
+  }
+
+  /** What a copy (or cut) event puts on the clipboard from the focused element. */
+  async function copy(page: Page, type: "copy" | "cut" = "copy") {
+    return page.evaluate((kind) => {
+      const transfer = new DataTransfer();
+      document.activeElement?.dispatchEvent(
+        new ClipboardEvent(kind, {
+          clipboardData: transfer,
+          bubbles: true,
+          cancelable: true,
+        }),
+      );
+      return {
+        text: transfer.getData("text/plain"),
+        html: transfer.getData("text/html"),
+      };
+    }, type);
+  }
+
+  it("copies, cuts and pastes grids, repeating a block over the selection", async () => {
+    const rows = ["| A | B | C | D |", "|---|---|---|---|"];
+    for (let r = 1; r <= 4; r += 1)
+      rows.push(`| ${r}a | ${r}b | ${r}c | ${r}d |`);
+    const { page, file } = await openNote("grid.md", `${rows.join("\n")}\n`);
+    await cell(page, 1, 0).click();
+    await cell(page, 2, 1).click({ modifiers: ["Shift"] });
+    assert.equal(await page.locator(".cm-table-cell-selected").count(), 4);
+    const copied = await copy(page);
+    assert.equal(copied.text, "1a\t1b\n2a\t2b");
+    assert.match(copied.html, /<th>1a<\/th><th>1b<\/th>/);
+    await cell(page, 1, 0).click();
+    await cell(page, 4, 3).click({ modifiers: ["Shift"] });
+    await paste(page, { "text/plain": "x\ty\nz\tw\n" });
+    const filled = [
+      "x | y | x | y",
+      "z | w | z | w",
+      "x | y | x | y",
+      "z | w | z | w",
+    ];
+    await savedAs(
+      page,
+      file,
+      `| A | B | C | D |\n|---|---|---|---|\n${filled.map((l) => `| ${l} |`).join("\n")}\n`,
+    );
+    assert.equal(await page.locator(".cm-table-cell-selected").count(), 16);
+    await page.keyboard.press("Delete");
+    await savedAs(
+      page,
+      file,
+      `| A | B | C | D |\n|---|---|---|---|\n${"|  |  |  |  |\n".repeat(4)}`,
+    );
+
+    await cell(page, 0, 0).click();
+    await cell(page, 0, 1).click({ modifiers: ["Shift"] });
+    const cut = await copy(page, "cut");
+    assert.equal(cut.text, "A\tB");
+    await savedAs(
+      page,
+      file,
+      `|  |  | C | D |\n|---|---|---|---|\n${"|  |  |  |  |\n".repeat(4)}`,
+    );
+
+    await cell(page, 4, 3).click();
+    await paste(page, { "text/plain": Array(1000).fill("q").join("\n") });
+    await page
+      .getByText("A table can have at most 1000 rows and 100 columns.")
+      .waitFor();
+    await page.keyboard.press("Enter");
+    await savedAs(
+      page,
+      file,
+      `|  |  | C | D |\n|---|---|---|---|\n${"|  |  |  |  |\n".repeat(4)}`,
+    );
+    await page.close();
+  });
+
+  it("merges into the HTML form and back, and moves a column unless Escape ends the drag", async () => {
+    const { page, file } = await openNote(
+      "merge.md",
+      "| a | b | c |\n|---|---|---|\n| 1 | 2 | 3 |",
+    );
+    await cell(page, 1, 0).click();
+    await cell(page, 1, 1).click({ modifiers: ["Shift"] });
+    await page
+      .locator('.cm-table-toolbar [data-tool="merge"]')
+      .dispatchEvent("mousedown", { button: 0 });
+    await savedAs(
+      page,
+      file,
+      "<table>\n  <thead>\n    <tr><th>a</th><th>b</th><th>c</th></tr>\n  </thead>\n  <tbody>\n" +
+        '    <tr><td colspan="2">1<br>2</td><td>3</td></tr>\n  </tbody>\n</table>',
+    );
+    await page
+      .locator('.cm-table-toolbar [data-tool="unmerge"]')
+      .dispatchEvent("mousedown", { button: 0 });
+    await savedAs(
+      page,
+      file,
+      "| a | b | c |\n|---|---|---|\n| 1<br>2 |  | 3 |",
+    );
+
+    const selector = page.locator(
+      '.cm-table-selector[data-select="col"][data-index="0"]',
+    );
+    const third = await page
+      .locator('.cm-table-selector[data-select="col"][data-index="2"]')
+      .boundingBox();
+    const box = (await selector.boundingBox())!;
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(third!.x + third!.width / 2, box.y + 4, { steps: 8 });
+    assert.equal(
+      await page.locator(".cm-table-wrap.cm-table-moving-col").count(),
+      1,
+    );
+    await page.keyboard.press("Escape");
+    await page.mouse.up();
+    assert.equal(await page.locator(".cm-table-lift").count(), 0);
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(third!.x + third!.width / 2 + 10, box.y + 4, {
+      steps: 8,
+    });
+    await page.mouse.up();
+    await savedAs(
+      page,
+      file,
+      "| b | c | a |\n|---|---|---|\n|  | 3 | 1<br>2 |",
+    );
+    await page.close();
+  });
+
+  it("runs nothing from a hostile HTML table and leaves unreadable tables as text", async () => {
+    const hostile =
+      '<table><tr><td><img src="x" onerror="window.__hit=1">![](x)a<svg onload="window.__hit=2"></svg></td><td>b</td></tr></table>';
+    const big = ["| h |", "|---|", ...Array(1000).fill("| x |")].join("\n");
+    const nested =
+      "<table><tr><td><table><tr><td>in</td></tr></table></td></tr></table>";
+    const trailing = "<table><tr><td>t</td></tr></table> tail";
+    const { page, file } = await openNote(
+      "hostile.md",
+      `${hostile}\n\n${big}\n\n${nested}\n\n${trailing}\n`,
+    );
+    await cell(page, 0, 1).click();
+    await page.keyboard.type("c");
+    await page.waitForTimeout(300);
+    assert.equal(
+      await page.evaluate(() => (window as { __hit?: number }).__hit),
+      undefined,
+    );
+    const saved = await (async () => {
+      await page.keyboard.press("Control+s");
+      await page.waitForTimeout(500);
+      return readFile(file, "utf8");
+    })();
+    assert.ok(saved.startsWith("| ![](x)![](x)a | bc |\n|---|---|\n\n"));
+    assert.ok(!saved.includes("onerror") && !saved.includes("onload"));
+    assert.ok(saved.endsWith(`\n\n${big}\n\n${nested}\n\n${trailing}\n`));
+    assert.equal(await page.locator(".cm-table-wrap").count(), 1);
+    await page.close();
+  });
+});
