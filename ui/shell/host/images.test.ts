@@ -199,13 +199,13 @@ describe("relocateUntitledImages", () => {
       },
     ];
     const content =
-      "![a](/assets/Unsaved/t1/a.png) ![b](</assets/Unsaved/t1/b (1).png> \"t\")\n" +
+      '![a](/assets/Unsaved/t1/a.png) ![b](</assets/Unsaved/t1/b (1).png> "t")\n' +
       "again ![a](/assets/Unsaved/t1/a.png) and ![x](/assets/Unsaved/t10/a.png)\n" +
       "text /assets/Unsaved/t1/a.png stays";
     expect(
       await relocateUntitledImages(content, "t1", "/docs/Meeting notes.md"),
     ).toBe(
-      "![a](</assets/Files/Meeting notes/a.png>) ![b](</assets/Files/Meeting notes/b (1)-2.png> \"t\")\n" +
+      '![a](</assets/Files/Meeting notes/a.png>) ![b](</assets/Files/Meeting notes/b (1)-2.png> "t")\n' +
         "again ![a](</assets/Files/Meeting notes/a.png>) and ![x](/assets/Unsaved/t10/a.png)\n" +
         "text /assets/Unsaved/t1/a.png stays",
     );
@@ -338,6 +338,8 @@ describe("image targets", () => {
     const expected = path.startsWith("C:") ? path.replace(/\\/g, "/") : path;
     files.set(expected, png(5));
     const result = await inlineLocalImages(`![x](${target}) end`, "/d/n.md");
-    expect(result).toBe(`![x](data:image/png;base64,${btoa(String.fromCharCode(...png(5)))}) end`);
+    expect(result).toBe(
+      `![x](data:image/png;base64,${btoa(String.fromCharCode(...png(5)))}) end`,
+    );
   });
 });

@@ -326,9 +326,7 @@ export async function inlineLocalImages(
 ): Promise<string> {
   const images = imagesOf(markdown);
   const paths = images.map((image) => localImagePath(image.target, docPath));
-  const distinct = [
-    ...new Set(paths.filter((p): p is string => p !== null)),
-  ];
+  const distinct = [...new Set(paths.filter((p): p is string => p !== null))];
   const uris = await mapLimited(distinct, PARALLEL_READS, dataUriOf);
   const uriOf = new Map(distinct.map((path, i) => [path, uris[i] ?? null]));
   return replaceTargets(markdown, images, (_image, index) => {
