@@ -5,6 +5,17 @@
  * named here are bundled.
  */
 import {
+  ArrowMoveRegular,
+  ArrowRotateClockwise16Regular,
+  ArrowSortDown16Regular,
+  ArrowSortUp16Regular,
+  Delete16Regular,
+  ImageEdit16Regular,
+  Resize16Regular,
+  Sticker16Regular,
+  TextAlignCenter16Regular,
+  TextAlignLeft16Regular,
+  TextAlignRight16Regular,
   Accessibility16Regular,
   ArrowCollapseAll16Regular,
   ArrowExpandAll16Regular,
@@ -228,6 +239,22 @@ export const ICONS = {
   pageView: DocumentOnePage16Regular,
   /** U+E706 */
   sun: WeatherSunny16Regular,
+  /** Image tools. */
+  "image-alt": ImageEdit16Regular,
+  "image-inline": TextWrap16Regular,
+  "image-uninline": TextWrapOff16Regular,
+  "image-left": TextAlignLeft16Regular,
+  "image-center": TextAlignCenter16Regular,
+  "image-right": TextAlignRight16Regular,
+  "image-sticker": Sticker16Regular,
+  "image-unsticker": Image16Regular,
+  "image-send-backward": ArrowSortDown16Regular,
+  "image-bring-forward": ArrowSortUp16Regular,
+  "image-size": Resize16Regular,
+  "image-rotate": ArrowRotateClockwise16Regular,
+  "image-move": ArrowMoveRegular,
+  /** U+E74D */
+  delete: Delete16Regular,
   /** U+E708 */
   moon: WeatherMoon16Regular,
 } as const satisfies Record<string, FluentIcon>;

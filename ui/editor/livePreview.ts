@@ -29,6 +29,7 @@ import { decorateMath, mathPreview } from "./mathPreview";
 import type { MathSpan } from "./mathSpans";
 import { changesFolds, foldStartsAt, listFolding } from "./listFolding";
 import { mermaidDiagrams } from "./mermaidDiagrams";
+import { decorateImage, remeasures } from "./images/imageWidget";
 
 const hidden = Decoration.replace({});
 const dimmed = Decoration.mark({ class: "cm-md-mark" });
@@ -361,7 +362,9 @@ function decorateNode(b: Builder, node: SyntaxNode): boolean {
     case "CodeBlock":
     case "HTMLBlock":
     case "Table":
+      return false;
     case "Image":
+      decorateImage(b.state, node.from, node.to, b.out);
       return false;
     case "Link":
       decorateLink(b, node);
@@ -571,6 +574,7 @@ export function livePreview(): Extension {
         (tr) =>
           changesFolds(tr) ||
           changesCodeBlocks(tr) ||
+          remeasures(tr) ||
           tr.effects.some((e) => e.is(mathRendererReady)),
       ),
   );
