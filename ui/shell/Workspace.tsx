@@ -7,6 +7,7 @@ import { lazy, Suspense, useMemo, useRef, type ReactNode } from "react";
 import { EditorBoundary } from "../editor/EditorBoundary";
 import { EditorHost } from "../editor/EditorHost";
 import { GoToLineDialog } from "../editor/GoToLineDialog";
+import { EditImageDialog } from "../editor/images/EditImageDialog";
 import { useEditorSwipe } from "./editorSwipe";
 import { openImageFileDialog, openUrl } from "./host/bridge";
 import { useDocumentStore } from "./store";
@@ -103,6 +104,7 @@ export function Workspace({ sidebarOpen }: { readonly sidebarOpen: boolean }) {
           </div>
         </div>
         <GoToLineDialog />
+        <EditImageDialog />
       </main>
     </div>
   );
