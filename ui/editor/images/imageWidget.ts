@@ -161,6 +161,8 @@ export function decorateImage(
   out: Range<Decoration>[],
 ): void {
   const column = state.field(textColumn, false) ?? DEFAULT_COLUMN;
+  // A widget may not cover a line break: an image written over several lines stays text.
+  if (state.doc.lineAt(from).to < to) return;
   const image = placedImage(state, from, to);
   if (!image) return;
   const { main } = state.selection;

@@ -28,6 +28,7 @@ function stickerOf(
   from: number,
   to: number,
 ): Sticker | null {
+  if (state.doc.lineAt(from).to < to) return null;
   const image = placedImage(state, from, to);
   if (!image || image.record.align !== "sticker") return null;
   const url = imageUrl(state, image.record.src);
