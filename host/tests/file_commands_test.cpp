@@ -461,6 +461,18 @@ TEST(MoveDirFilesTest, MergesIdenticalFilesAndNumbersOthers) {
   EXPECT_TRUE(move_dir_files(dir / "nowhere", to).empty());
 }
 
+TEST(MoveDirFilesTest, MovesOnlyTheNamedFiles) {
+  TempDir dir;
+  std::string from = dir / "Unsaved/t1", to = dir / "Files/note";
+  dir.write("Unsaved/t1/used.png", "used");
+  dir.write("Unsaved/t1/unused.png", "unused");
+  auto moved = move_dir_files(from, to, std::vector<std::string>{"used.png", "../t1/unused.png", "gone.png"});
+  ASSERT_EQ(moved.size(), 1u);
+  EXPECT_EQ(moved[0].to, to + "/used.png");
+  EXPECT_EQ(TempDir::read(from + "/unused.png"), "unused");
+  EXPECT_FALSE(fs::exists(to + "/unused.png"));
+}
+
 TEST(MoveDirFilesTest, AFailureHalfWayPutsMovedFilesBack) {
   TempDir dir;
   std::string from = dir / "from", to = dir / "to";

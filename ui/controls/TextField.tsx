@@ -22,6 +22,8 @@ export interface TextFieldProps extends Omit<
   /** Shows the clear button while the field has a value. */
   readonly onClear?: () => void;
   readonly className?: string;
+  /** A fixed id, for a field that other code must find; unique otherwise. */
+  readonly fieldId?: string;
 }
 
 function clearLabel(label: string | undefined): string {
@@ -33,9 +35,11 @@ export function TextField({
   inputRef,
   onClear,
   className,
+  fieldId,
   ...input
 }: TextFieldProps) {
-  const id = useId();
+  const ownId = useId();
+  const id = fieldId ?? ownId;
   const filled = input.value !== undefined && String(input.value) !== "";
   const name = label ?? input["aria-label"];
   const field = (

@@ -23,6 +23,7 @@ import { formattingKeys, type ImagePicker } from "./formattingKeys";
 import { horizontalRules, ruleKeys } from "./horizontalRules";
 import { lineEndings, textWithEndings } from "./lineEndings";
 import { livePreview } from "./livePreview";
+import { imageEditing } from "./images/imageEditing";
 import { markdownSupport } from "./markdownLanguage";
 import { mathRibbonTracker } from "./mathRibbonTarget";
 import { mathSpanIndex } from "./mathSpans";
@@ -124,6 +125,12 @@ export function editorExtensions(
     }),
     previewClicks(options.openers),
     spellingWatch(),
+    raw
+      ? []
+      : imageEditing({
+          tabId: options.tabId,
+          docPath: options.openers.docPath,
+        }),
   ];
 }
 

@@ -9,6 +9,8 @@ import { joinPath, parentDir } from "../shell/host/paths";
 const AS_WRITTEN = /^(?:https?|data|asset|blob):/i;
 const ABSOLUTE = /^(?:[a-z]:[\\/]|[\\/])/i;
 const FILE_URL = /^file:\/\/\//i;
+// Two separators in any mix start a network share, which is never touched.
+const SHARE = /^[\\/]{2}/;
 
 function decoded(text: string): string {
   try {
@@ -18,11 +20,15 @@ function decoded(text: string): string {
   }
 }
 
-/** The URL to load the image source `source` of the note at `docPath` (null while unsaved). */
+/**
+ * The URL to load the image source `source` of the note at `docPath` (null
+ * while unsaved), or null for a source that must not be loaded.
+ */
 export function resolveImageSource(
   source: string,
   docPath: string | null,
-): string {
+): string | null {
+  if (SHARE.test(source)) return null;
   if (AS_WRITTEN.test(source)) return source;
   let path = source;
   if (FILE_URL.test(source)) {
@@ -30,6 +36,7 @@ export function resolveImageSource(
     // "/C:/x" is the path "C:/x".
     if (/^\/[a-z]:\//i.test(path)) path = path.slice(1);
   }
+  if (SHARE.test(path)) return null;
   if (!ABSOLUTE.test(path)) {
     if (!docPath) return source;
     path = joinPath(parentDir(docPath), path);

@@ -15,8 +15,8 @@ import { allowedImageSource, allowedLinkTarget } from "./linkTargets";
 import { texToHtml } from "./mathRender";
 
 export interface InlineOptions {
-  /** Turns an allowed image source into the URL the page loads; as written when absent. */
-  readonly imageSource?: (source: string) => string;
+  /** Turns an allowed image source into the URL the page loads (null refuses it); as written when absent. */
+  readonly imageSource?: (source: string) => string | null;
 }
 
 const MAX_DEPTH = 32;
@@ -418,8 +418,13 @@ class Converter {
       );
     }
     const allowed = allowedImageSource(decodeTarget(image.target));
-    if (allowed === null) return escapeHtml(alt);
-    const src = this.options.imageSource?.(allowed) ?? allowed;
+    const src =
+      allowed === null
+        ? null
+        : this.options.imageSource
+          ? this.options.imageSource(allowed)
+          : allowed;
+    if (src === null) return escapeHtml(alt);
     const { title, width } = readImageTitle(decodeTarget(image.title));
     return (
       `<img src="${escapeHtml(src)}" alt="${escapeHtml(alt)}"` +

@@ -30,6 +30,7 @@ import type { MathSpan } from "./mathSpans";
 import { changesFolds, foldStartsAt, listFolding } from "./listFolding";
 import { mermaidDiagrams } from "./mermaidDiagrams";
 import { findActive, findQueryChanged } from "./find/findState";
+import { decorateImage, remeasures } from "./images/imageWidget";
 
 const hidden = Decoration.replace({});
 const dimmed = Decoration.mark({ class: "cm-md-mark" });
@@ -362,7 +363,9 @@ function decorateNode(b: Builder, node: SyntaxNode): boolean {
     case "CodeBlock":
     case "HTMLBlock":
     case "Table":
+      return false;
     case "Image":
+      decorateImage(b.state, node.from, node.to, b.out);
       return false;
     case "Link":
       decorateLink(b, node);
@@ -575,6 +578,7 @@ export function livePreview(): Extension {
         (tr) =>
           changesFolds(tr) ||
           changesCodeBlocks(tr) ||
+          remeasures(tr) ||
           tr.effects.some((e) => e.is(mathRendererReady)),
       ),
   );

@@ -7,6 +7,7 @@ import { lazy, Suspense, useMemo, useRef } from "react";
 import { EditorBoundary } from "../editor/EditorBoundary";
 import { EditorHost } from "../editor/EditorHost";
 import { GoToLineDialog } from "../editor/GoToLineDialog";
+import { EditImageDialog } from "../editor/images/EditImageDialog";
 import { useEditorSwipe } from "./editorSwipe";
 import { FindBar } from "./find/FindBar";
 import { SplitView } from "./split/SplitView";
@@ -110,6 +111,7 @@ export function Workspace({ sidebarOpen }: { readonly sidebarOpen: boolean }) {
         </div>
         <GoToLineDialog />
         {findOpen && <FindBar />}
+        <EditImageDialog />
       </main>
     </div>
   );

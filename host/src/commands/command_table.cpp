@@ -91,7 +91,9 @@ void register_host_commands(Dispatcher& d, Host& host) {
   });
   d.add("move_dir_files", Lane::File, [](const Args& a, const Call&) {
     Json moved = Json::array();
-    for (auto& m : move_dir_files(a.string("from"), a.string("to"))) {
+    std::optional<std::vector<std::string>> only;
+    if (a.has("names")) only = a.string_list("names");
+    for (auto& m : move_dir_files(a.string("from"), a.string("to"), only)) {
       moved.push_back(Json{{"from", m.from}, {"to", m.to}});
     }
     return Reply::value(std::move(moved));

@@ -199,7 +199,8 @@ std::vector<std::string> list_dir(const std::string& path) {
   return files;
 }
 
-std::vector<MovedFile> move_dir_files(const std::string& from, const std::string& to) {
+std::vector<MovedFile> move_dir_files(const std::string& from, const std::string& to,
+                                      const std::optional<std::vector<std::string>>& only) {
   require_safe_path(from);
   require_safe_path(to);
   struct stat st {};
@@ -214,6 +215,7 @@ std::vector<MovedFile> move_dir_files(const std::string& from, const std::string
   std::vector<MovedFile> moved;
   std::vector<bool> merged;  // true where the source was an identical copy, now deleted
   for (const auto& name : *names) {
+    if (only && std::find(only->begin(), only->end(), name) == only->end()) continue;
     std::string source = join_path(from, name);
     if (!is_regular_file(source)) continue;
     std::string destination = join_path(to, name);

@@ -32,7 +32,10 @@ struct MovedFile {
   std::string from;
   std::string to;
 };
-std::vector<MovedFile> move_dir_files(const std::string& from, const std::string& to);
+// Moves the regular files of `from` into `to`; with `only`, just the files of
+// those names (other names, and names that are not plain file names, are skipped).
+std::vector<MovedFile> move_dir_files(const std::string& from, const std::string& to,
+                                      const std::optional<std::vector<std::string>>& only = std::nullopt);
 
 std::string rename_file(const std::string& path, const std::string& name);
 

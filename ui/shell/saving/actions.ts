@@ -205,7 +205,7 @@ export function createSavingActions(
     ) {
       const moved = await relocateUntitledImages(
         current.content,
-        current.title,
+        current.id,
         target,
       );
       if (moved !== current.content) {
