@@ -5,6 +5,19 @@
  * named here are bundled.
  */
 import {
+  ArrowRedo16Regular,
+  ArrowSortDown16Regular,
+  ArrowSortUp16Regular,
+  ArrowUndo16Regular,
+  Delete16Regular,
+  DocumentAdd16Regular,
+  Eraser20Regular,
+  HandLeft16Regular,
+  Highlight16Regular,
+  Pen16Regular,
+  Resize16Regular,
+} from "@fluentui/react-icons";
+import {
   Accessibility16Regular,
   ArrowCollapseAll16Regular,
   ArrowExpandAll16Regular,
@@ -230,6 +243,19 @@ export const ICONS = {
   sun: WeatherSunny16Regular,
   /** U+E708 */
   moon: WeatherMoon16Regular,
+  /** Canvas markup tools and picture controls. */
+  inkUndo: ArrowUndo16Regular,
+  inkRedo: ArrowRedo16Regular,
+  handSelect: HandLeft16Regular,
+  pen: Pen16Regular,
+  highlighter: Highlight16Regular,
+  eraser: Eraser20Regular,
+  shapes: Shapes16Regular,
+  deleteSelection: Delete16Regular,
+  addPage: DocumentAdd16Regular,
+  sendBackward: ArrowSortDown16Regular,
+  bringForward: ArrowSortUp16Regular,
+  imageSize: Resize16Regular,
 } as const satisfies Record<string, FluentIcon>;
 
 export type IconName = keyof typeof ICONS;
