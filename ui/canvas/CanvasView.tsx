@@ -240,7 +240,7 @@ export function CanvasView({
       className={`qy-canvas-area${paged ? "" : ` qy-canvas-grid${appDark ? " qy-canvas-dark" : ""}`}`}
       style={{ ...grid, cursor }}
       data-tab={tab.id}
-      data-zoom={s}
+      data-view={view ? `${view.x},${view.y},${view.s}` : undefined}
       data-sharp={renderer?.isSharp() ? "true" : undefined}
       onPointerDown={onPointer("down")}
       onPointerMove={onPointer("move")}

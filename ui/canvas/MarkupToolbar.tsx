@@ -14,6 +14,7 @@ import {
 } from "../ink/types";
 import { adaptColor } from "../ink/paint";
 import { useDocumentStore } from "../shell/store";
+import "../styles/canvas.css";
 import { systemPrefersDark, themeIsDark } from "../shell/workspace/themeToggle";
 import { useInkTools, type InkTool } from "./toolState";
 import { deleteSelection } from "./useCanvasKeys";

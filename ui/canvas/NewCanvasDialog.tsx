@@ -17,6 +17,7 @@ import {
   type NewCanvasChoices,
 } from "../ink/newCanvas";
 import { useDocumentStore } from "../shell/store";
+import "../styles/canvas.css";
 
 export const NEW_CANVAS_EVENT = "qy:new-canvas";
 

@@ -13,6 +13,7 @@ import type { Crop, InkItem, Rect } from "../ink/types";
 import { useDocumentStore } from "../shell/store";
 import { useInkTools } from "./toolState";
 
+const NONE: readonly string[] = [];
 export const SIZE_PRESETS = [25, 33, 50, 67, 80, 100, 150, 200];
 const INFINITE_WIDTH = 816;
 
@@ -112,7 +113,7 @@ export function PictureControls({
 }) {
   const tool = useInkTools((state) => state.tool);
   const selection = useInkTools((state) =>
-    state.selectionTab === tabId ? state.selection : [],
+    state.selectionTab === tabId ? state.selection : NONE,
   );
   const [drag, setDrag] = useState<InkItem | null>(null);
   const dragRef = useRef<InkItem | null>(null);

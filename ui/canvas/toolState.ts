@@ -5,6 +5,7 @@
  * `qy.toolPrefs` once the current change has settled.
  */
 import { create } from "zustand";
+import { connection } from "../shell/host/transport";
 import {
   DEFAULT_TOOL_PREFS,
   TOOL_PREFS_KEY,
@@ -81,3 +82,9 @@ export const useInkTools = create<InkToolState>()((set, get) => ({
     set({ optionsOpen: open });
   },
 }));
+
+// Pages served by the test server expose the tool state, so end-to-end tests
+// can pick tools the way the toolbar does.
+if (connection.mode === "http")
+  (window as { quilloryInkTools?: typeof useInkTools }).quilloryInkTools =
+    useInkTools;

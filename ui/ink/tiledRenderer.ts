@@ -325,7 +325,6 @@ export class TiledRenderer {
             wanted.push({ z, c, r });
     }
     const keep = new Set(visible.map(({ c, r }) => tileKey(z, c, r)));
-    let painted = false;
     for (const spot of wanted) {
       const key = tileKey(spot.z, spot.c, spot.r);
       let tile = this.tiles.get(key);
@@ -343,7 +342,6 @@ export class TiledRenderer {
       }
       tile.used = ++this.clock;
       if (tile.done && !tile.stale && !tile.next) continue;
-      painted = true;
       budget = this.paintTile(tile, budget, start);
       if (tile.done && !tile.next && spot.z === this.shownLevel)
         this.showTile(tile, true);
@@ -352,7 +350,7 @@ export class TiledRenderer {
         return;
       }
     }
-    if (painted) this.onSettled?.();
+    this.onSettled?.();
   }
 
   /** Paints part of a tile's items into its replacement bitmap; the replacement is swapped in when complete. */
