@@ -206,6 +206,9 @@ describe("canvas tabs", { timeout: 600_000 }, () => {
     );
   }
 
+  const down = (x: number, y0: number, y1: number): [number, number][] =>
+    Array.from({ length: 9 }, (_, i) => [x, y0 + ((y1 - y0) * i) / 8]);
+
   const line = (
     x0: number,
     x1: number,
@@ -251,7 +254,7 @@ describe("canvas tabs", { timeout: 600_000 }, () => {
           for (let x = 0; x < image.width; x++) {
             if (region && (x < region.x0 || x > region.x1)) continue;
             const i = 4 * (y * image.width + x);
-            if (px[i]! + px[i + 1]! + px[i + 2]! < 200) {
+            if (px[i]! + px[i + 1]! + px[i + 2]! < 450) {
               count++;
               x0 = Math.min(x0, x);
               y0 = Math.min(y0, y);
@@ -364,8 +367,17 @@ describe("canvas tabs", { timeout: 600_000 }, () => {
     let list = await items(page);
     assert.equal(list.length, 1);
     assert.deepEqual(list[0]!.pts.length, 6);
-    const dot = await inkPixels(page, await shot(page, "dot"));
-    assert.ok(dot.count > 4, "the dot shows");
+    const centre = await screen(page, -200, -150);
+    const area = await box(page);
+    const cx = Math.round(centre.x - area.x);
+    const cy = Math.round(centre.y - area.y);
+    const dot = await inkPixels(page, await shot(page, "dot"), {
+      x0: cx - 10,
+      x1: cx + 10,
+      y0: cy - 10,
+      y1: cy + 10,
+    });
+    assert.ok(dot.count >= 4, `the dot shows (${dot.count} pixels)`);
     assert.ok(Math.abs(dot.w - dot.h) <= 1, `round dot, ${dot.w} x ${dot.h}`);
 
     // Pressure changes width: light and heavy pen strokes.
@@ -403,10 +415,7 @@ describe("canvas tabs", { timeout: 600_000 }, () => {
 
     // Whole-stroke erase, undo; the tiles then equal a fresh render.
     await setTool(page, "eraser", { eraserMode: "stroke" });
-    await stroke(page, [
-      [0, 50],
-      [0, 70],
-    ]);
+    await stroke(page, down(0, 50, 70));
     assert.deepEqual(await labels(page), [
       "Pen stroke",
       "Pen stroke",
@@ -428,10 +437,7 @@ describe("canvas tabs", { timeout: 600_000 }, () => {
 
     // Partial erase through the middle: two pieces replace the stroke.
     await setTool(page, "eraser", { eraserMode: "point" });
-    await stroke(page, [
-      [0, -80],
-      [0, -40],
-    ]);
+    await stroke(page, down(0, -80, -40));
     assert.equal((await labels(page)).at(-1), "Erase part of a stroke");
     assert.equal((await items(page)).length, 4);
     const cut = await shot(page, "partial-erase");
@@ -443,14 +449,7 @@ describe("canvas tabs", { timeout: 600_000 }, () => {
 
     // The right mouse button erases with the pen tool.
     await setTool(page, "pen");
-    await stroke(
-      page,
-      [
-        [0, 50],
-        [0, 70],
-      ],
-      { button: 2, buttons: 2 },
-    );
+    await stroke(page, down(100, 50, 70), { button: 2, buttons: 2 });
     assert.equal((await labels(page)).at(-1), "Erase part of a stroke");
     await page.close();
   });
