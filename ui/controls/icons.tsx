@@ -16,6 +16,13 @@ import {
   TextAlignCenter16Regular,
   TextAlignLeft16Regular,
   TextAlignRight16Regular,
+  ArrowRedo16Regular,
+  ArrowUndo16Regular,
+  DocumentAdd16Regular,
+  Eraser20Regular,
+  HandLeft16Regular,
+  Highlight16Regular,
+  Pen16Regular,
   Accessibility16Regular,
   TableCellsMerge16Regular,
   TableCellsSplit16Regular,
@@ -283,6 +290,19 @@ export const ICONS = {
   "image-move": ArrowMoveRegular,
   /** U+E708 */
   moon: WeatherMoon16Regular,
+  /** Canvas markup tools and picture controls. */
+  inkUndo: ArrowUndo16Regular,
+  inkRedo: ArrowRedo16Regular,
+  handSelect: HandLeft16Regular,
+  pen: Pen16Regular,
+  highlighter: Highlight16Regular,
+  eraser: Eraser20Regular,
+  shapes: Shapes16Regular,
+  deleteSelection: Delete16Regular,
+  addPage: DocumentAdd16Regular,
+  sendBackward: ArrowSortDown16Regular,
+  bringForward: ArrowSortUp16Regular,
+  imageSize: Resize16Regular,
 } as const satisfies Record<string, FluentIcon>;
 
 export type IconName = keyof typeof ICONS;

@@ -20,7 +20,17 @@ import "../styles/editor.css";
 import "../styles/workspace.css";
 import "../styles/code.css";
 
-// Code tabs load their editor on first use: start-up does not pay for it.
+// Code and canvas tabs load their views on first use: start-up does not pay for them.
+const CanvasView = lazy(() =>
+  import("../canvas/CanvasView").then((module) => ({
+    default: module.CanvasView,
+  })),
+);
+const NewCanvasDialog = lazy(() =>
+  import("../canvas/NewCanvasDialog").then((module) => ({
+    default: module.NewCanvasDialog,
+  })),
+);
 const CodeEditorHost = lazy(() =>
   import("../editor/CodeEditorHost").then((module) => ({
     default: module.CodeEditorHost,
@@ -83,6 +93,12 @@ export function Workspace({ sidebarOpen }: { readonly sidebarOpen: boolean }) {
                         />
                       </Suspense>
                     );
+                  if (tab?.format === "canvas")
+                    return (
+                      <Suspense fallback={<div className="qy-pane-empty" />}>
+                        <CanvasView tab={tab} active={id === activeId} />
+                      </Suspense>
+                    );
                   if (!tab || (tab.format !== "md" && tab.format !== "txt"))
                     return <div className="qy-pane-empty" />;
                   return (
@@ -112,6 +128,9 @@ export function Workspace({ sidebarOpen }: { readonly sidebarOpen: boolean }) {
         <GoToLineDialog />
         {findOpen && <FindBar />}
         <EditImageDialog />
+        <Suspense>
+          <NewCanvasDialog />
+        </Suspense>
       </main>
     </div>
   );

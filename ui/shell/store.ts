@@ -5,7 +5,9 @@
  * normaliser.
  */
 import { create, type StateCreator } from "zustand";
+import { pageCount } from "../ink/geometry";
 import { emptyInk } from "../ink/model";
+import { MAX_PAGES } from "../ink/types";
 import { DEFAULT_SETTINGS, type Settings } from "../settings/defaults";
 import {
   LOCAL_KEYS,
@@ -132,6 +134,8 @@ export interface DocumentActions {
   toggleUI(key: keyof UiFlags): void;
   setUI(key: keyof UiFlags, value: boolean): void;
   setInkAdapt(id: string, value: boolean): void;
+  /** Adds a page to a paged canvas directly, not as an ink step: undo keeps it. */
+  addCanvasPage(id: string): void;
   setSettings(partial: SettingsPatch): void;
   bumpEditor(): void;
   activeTab(): TabRecord | undefined;
@@ -442,6 +446,22 @@ export const useDocumentStore = create<DocumentStore>()(
         set({ ui: { ...get().ui, [key]: value } });
         const storageKey = PERSISTED_FLAGS[key];
         if (storageKey) writeLocalFlag(storageKey, value);
+      },
+
+      addCanvasPage(id) {
+        set({
+          tabs: replaceTab(get().tabs, id, (tab) =>
+            tab.canvas &&
+            tab.canvas.bg !== "infinite" &&
+            pageCount(tab.canvas) < MAX_PAGES
+              ? {
+                  ...tab,
+                  canvas: { ...tab.canvas, pages: pageCount(tab.canvas) + 1 },
+                  inkRev: tab.inkRev + 1,
+                }
+              : tab,
+          ),
+        });
       },
 
       setInkAdapt(id, value) {

@@ -91,6 +91,11 @@ export function setLanguage(lang: string): void {
     store().setTabLang(id, lang).catch(logFailure("Failed to change language"));
 }
 
+/** Opens the "New canvas" dialog; the dialog lives with the canvas views. */
+export function newCanvas(): void {
+  window.dispatchEvent(new Event("qy:new-canvas"));
+}
+
 export function inkUndo(): void {
   const id = activeId();
   if (id !== null) store().inkUndo(id);

@@ -3,6 +3,7 @@
  * tabs, the code ribbon for code tabs. Canvases and the PDF builder bring
  * their own toolbars.
  */
+import { MarkupToolbar } from "../../canvas/MarkupToolbar";
 import { useMemo, useRef, useState, useSyncExternalStore } from "react";
 import { useShallow } from "zustand/react/shallow";
 import { Icon } from "../../controls/icons";
@@ -255,7 +256,13 @@ export function EditingRibbon() {
     }),
   );
   const format = tab.format ?? null;
-  if (format === "canvas" || format === "pdfbuild") return null;
+  if (format === "pdfbuild") return null;
+  if (format === "canvas")
+    return (
+      <div className="qy-editing-ribbon" hidden={collapsed} inert={collapsed}>
+        {tab.id && <MarkupToolbar tabId={tab.id} />}
+      </div>
+    );
   return (
     <div
       className="qy-editing-ribbon"

@@ -1,0 +1,526 @@
+/**
+ * The tiled ink renderer: committed ink cached in square bitmaps per zoom
+ * level, composed onto one "sharp" canvas at the settled view. Pans and
+ * zooms in progress only move that canvas with a CSS transform; work runs
+ * in short slices while the view rests, so pen input is never held up.
+ * All renderers share one memory budget for their tiles.
+ */
+import type { AreaSize, CanvasView } from "./canvasView";
+import { paintItem, type InkAdaptation, type PagedGeometry } from "./paint";
+import {
+  ItemIndex,
+  drawLevel,
+  itemBox,
+  overlaps,
+  tilePixels,
+  tileUnits,
+  tilesAllowed,
+  tilesCovering,
+  visibleRect,
+} from "./tiles";
+import type { InkItem, Rect } from "./types";
+
+interface Tile {
+  readonly z: number;
+  readonly c: number;
+  readonly r: number;
+  readonly canvas: HTMLCanvasElement;
+  /** The bitmap holds every item of the tile. */
+  done: boolean;
+  /** The bitmap is out of date: it is shown until a fresh one replaces it. */
+  stale: boolean;
+  /** A repaint in progress: its bitmap, the items to paint and how far it got. */
+  next: { canvas: HTMLCanvasElement; items: InkItem[]; at: number } | null;
+  used: number;
+}
+
+const live = new Set<TiledRenderer>();
+
+/** Tile pixel memory of every live renderer, in bytes. */
+export function tileMemoryBytes(): number {
+  let bytes = 0;
+  for (const renderer of live) bytes += renderer.memoryBytes();
+  return bytes;
+}
+
+const SLICE_MS = 4;
+const SLICE_ITEMS = 160;
+const PATCH_MS = 16;
+
+const now = () => performance.now();
+const tileKey = (z: number, c: number, r: number) => `${z}|${c}|${r}`;
+
+function sameView(a: CanvasView | null, b: CanvasView | null): boolean {
+  return !!a && !!b && a.x === b.x && a.y === b.y && a.s === b.s;
+}
+
+function newBitmap(px: number): HTMLCanvasElement {
+  const canvas = document.createElement("canvas");
+  canvas.width = px;
+  canvas.height = px;
+  return canvas;
+}
+
+export class TiledRenderer {
+  /** The sharp canvas; the caller places it over the paper. */
+  readonly element: HTMLCanvasElement;
+  private readonly ctx: CanvasRenderingContext2D;
+  private items: readonly InkItem[] = [];
+  private index = new ItemIndex(null);
+  private adapt: InkAdaptation = null;
+  private pages: PagedGeometry | null = null;
+  private readonly tiles = new Map<string, Tile>();
+  private settled: CanvasView | null = null;
+  private area: AreaSize = { w: 0, h: 0 };
+  private ratio = 1;
+  /** The level the sharp canvas was composed at, or null when it shows nothing. */
+  private shownLevel: number | null = null;
+  private generation = 0;
+  private clock = 0;
+  private disposed = false;
+  private readonly channel = new MessageChannel();
+  /** Called when all visible tiles are painted. */
+  onSettled: (() => void) | null = null;
+
+  constructor() {
+    this.element = document.createElement("canvas");
+    this.element.className = "qy-ink-sharp";
+    this.ctx = this.element.getContext("2d")!;
+    this.channel.port1.onmessage = (event: MessageEvent<number>) =>
+      this.slice(event.data);
+    live.add(this);
+  }
+
+  memoryBytes(): number {
+    let bytes = 0;
+    for (const tile of this.tiles.values()) {
+      bytes += tile.canvas.width * tile.canvas.height * 4;
+      if (tile.next)
+        bytes += tile.next.canvas.width * tile.next.canvas.height * 4;
+    }
+    return bytes;
+  }
+
+  tileCount(): number {
+    return this.tiles.size;
+  }
+
+  /** Whether every visible tile of the settled view is painted. */
+  isSharp(): boolean {
+    return this.settled !== null && this.missing().length === 0;
+  }
+
+  setItems(
+    items: readonly InkItem[],
+    adapt: InkAdaptation,
+    pages: PagedGeometry | null,
+  ): void {
+    if (this.disposed || items === this.items) return;
+    const old = this.items;
+    this.items = items;
+    if (adapt !== this.adapt || !samePages(pages, this.pages)) {
+      this.adapt = adapt;
+      this.pages = pages;
+      this.index = new ItemIndex(pages);
+      this.index.append(items);
+      this.dropTiles();
+      this.compose();
+      this.schedule();
+      return;
+    }
+    const appended =
+      items.length >= old.length && old.every((item, i) => items[i] === item);
+    if (appended) this.append(items.slice(old.length));
+    else this.replace(old, items);
+  }
+
+  setView(view: CanvasView, area: AreaSize, moving: boolean): void {
+    if (this.disposed) return;
+    const ratio = window.devicePixelRatio || 1;
+    if (
+      area.w !== this.area.w ||
+      area.h !== this.area.h ||
+      ratio !== this.ratio
+    ) {
+      this.area = area;
+      this.ratio = ratio;
+      this.element.width = Math.max(1, Math.round(area.w * ratio));
+      this.element.height = Math.max(1, Math.round(area.h * ratio));
+      this.element.style.width = `${area.w}px`;
+      this.element.style.height = `${area.h}px`;
+      this.shownLevel = null;
+    }
+    if (moving && this.shownLevel !== null && this.settled) {
+      // Nothing is redrawn while the view moves: the settled image follows it.
+      this.generation++;
+      const k = view.s / this.settled.s;
+      const dx = view.x - this.settled.x * k;
+      const dy = view.y - this.settled.y * k;
+      this.element.style.transformOrigin = "0 0";
+      this.element.style.transform = `translate(${dx}px, ${dy}px) scale(${k})`;
+      return;
+    }
+    this.element.style.transform = "";
+    if (!sameView(view, this.settled) || this.shownLevel === null) {
+      this.settled = view;
+      this.compose();
+    }
+    this.schedule();
+  }
+
+  /** Frees every bitmap and leaves the shared budget. */
+  dispose(): void {
+    this.disposed = true;
+    this.generation++;
+    live.delete(this);
+    this.dropTiles();
+    this.element.width = 0;
+    this.element.height = 0;
+    this.channel.port1.onmessage = null;
+    this.channel.port1.close();
+  }
+
+  private level(): number {
+    if (!this.settled) return 1;
+    return drawLevel(
+      this.settled,
+      this.area,
+      this.ratio,
+      tilesAllowed(live.size, this.ratio),
+    );
+  }
+
+  private tileRect(z: number, c: number, r: number): Rect {
+    const u = tileUnits(z, this.ratio);
+    return { x: c * u, y: r * u, w: u, h: u };
+  }
+
+  /** Visible tiles of the current level, nearest the centre first. */
+  private visible(): { z: number; c: number; r: number }[] {
+    if (!this.settled || this.area.w <= 0) return [];
+    const z = this.level();
+    const rect = visibleRect(this.settled, this.area);
+    const range = tilesCovering(rect, z, this.ratio);
+    const u = tileUnits(z, this.ratio);
+    const cx = rect.x + rect.w / 2;
+    const cy = rect.y + rect.h / 2;
+    const list: { z: number; c: number; r: number; d: number }[] = [];
+    for (let c = range.c0; c <= range.c1; c++)
+      for (let r = range.r0; r <= range.r1; r++)
+        list.push({
+          z,
+          c,
+          r,
+          d: Math.hypot((c + 0.5) * u - cx, (r + 0.5) * u - cy),
+        });
+    return list.sort((a, b) => a.d - b.d);
+  }
+
+  private missing(): { z: number; c: number; r: number }[] {
+    return this.visible().filter(
+      ({ z, c, r }) => !this.tiles.get(tileKey(z, c, r))?.done,
+    );
+  }
+
+  private dropTiles(): void {
+    for (const tile of this.tiles.values()) {
+      tile.canvas.width = 0;
+      tile.canvas.height = 0;
+      if (tile.next) tile.next.canvas.width = 0;
+    }
+    this.tiles.clear();
+    this.shownLevel = null;
+  }
+
+  /** Where a tile lands on the sharp canvas, in device pixels, edges rounded so neighbours meet. */
+  private placement(tile: Tile): {
+    x: number;
+    y: number;
+    w: number;
+    h: number;
+  } {
+    const v = this.settled!;
+    const u = tileUnits(tile.z, this.ratio);
+    const d = this.ratio;
+    const x0 = Math.round((v.x + tile.c * u * v.s) * d);
+    const y0 = Math.round((v.y + tile.r * u * v.s) * d);
+    const x1 = Math.round((v.x + (tile.c + 1) * u * v.s) * d);
+    const y1 = Math.round((v.y + (tile.r + 1) * u * v.s) * d);
+    return { x: x0, y: y0, w: x1 - x0, h: y1 - y0 };
+  }
+
+  private showTile(tile: Tile, clear: boolean): void {
+    const at = this.placement(tile);
+    if (at.x >= this.element.width || at.y >= this.element.height) return;
+    if (at.x + at.w <= 0 || at.y + at.h <= 0) return;
+    if (clear) this.ctx.clearRect(at.x, at.y, at.w, at.h);
+    this.ctx.drawImage(tile.canvas, at.x, at.y, at.w, at.h);
+  }
+
+  /** Redraws the sharp canvas from finished tiles: other levels first as a fallback, the current one last. */
+  private compose(): void {
+    const ctx = this.ctx;
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.clearRect(0, 0, this.element.width, this.element.height);
+    if (!this.settled || this.area.w <= 0) {
+      this.shownLevel = null;
+      return;
+    }
+    const z = this.level();
+    const sharpEnough = 0.95 * Math.min(this.settled.s, 1.5);
+    const view = visibleRect(this.settled, this.area);
+    const others = [...this.tiles.values()]
+      .filter((tile) => tile.z !== z && tile.done && tile.z >= sharpEnough)
+      .sort((a, b) => Math.abs(b.z - z) - Math.abs(a.z - z));
+    ctx.imageSmoothingQuality = "high";
+    for (const tile of others)
+      if (overlaps(this.tileRect(tile.z, tile.c, tile.r), view))
+        this.showTile(tile, true);
+    for (const { c, r } of this.visible()) {
+      const tile = this.tiles.get(tileKey(z, c, r));
+      if (tile?.done) this.showTile(tile, true);
+    }
+    this.shownLevel = z;
+  }
+
+  private schedule(): void {
+    if (this.disposed) return;
+    this.channel.port2.postMessage(++this.generation);
+  }
+
+  private evict(keep: ReadonlySet<string>, allowed: number): void {
+    if (this.tiles.size <= allowed) return;
+    const spare = [...this.tiles.entries()]
+      .filter(([key]) => !keep.has(key))
+      .sort((a, b) => a[1].used - b[1].used);
+    // Tiles visible in this pass are never evicted, whatever the count.
+    for (const [key, tile] of spare) {
+      if (this.tiles.size <= allowed) break;
+      tile.canvas.width = 0;
+      tile.canvas.height = 0;
+      this.tiles.delete(key);
+    }
+  }
+
+  /** One slice of work: paint visible tiles, then the ring around them. */
+  private slice(generation: number): void {
+    if (generation !== this.generation || this.disposed || !this.settled)
+      return;
+    const start = now();
+    let budget = SLICE_ITEMS;
+    const visible = this.visible();
+    const allowed = tilesAllowed(live.size, this.ratio);
+    const z = visible[0]?.z ?? 1;
+    const wanted = [...visible];
+    const range = visible.length
+      ? tilesCovering(visibleRect(this.settled, this.area), z, this.ratio)
+      : null;
+    if (
+      range &&
+      (range.c1 - range.c0 + 3) * (range.r1 - range.r0 + 3) <= allowed
+    ) {
+      for (let c = range.c0 - 1; c <= range.c1 + 1; c++)
+        for (let r = range.r0 - 1; r <= range.r1 + 1; r++)
+          if (c < range.c0 || c > range.c1 || r < range.r0 || r > range.r1)
+            wanted.push({ z, c, r });
+    }
+    const keep = new Set(visible.map(({ c, r }) => tileKey(z, c, r)));
+    for (const spot of wanted) {
+      const key = tileKey(spot.z, spot.c, spot.r);
+      let tile = this.tiles.get(key);
+      if (!tile) {
+        this.evict(keep, allowed - 1);
+        tile = {
+          ...spot,
+          canvas: newBitmap(tilePixels(this.ratio)),
+          done: false,
+          stale: false,
+          next: null,
+          used: 0,
+        };
+        this.tiles.set(key, tile);
+      }
+      tile.used = ++this.clock;
+      if (tile.done && !tile.stale && !tile.next) continue;
+      budget = this.paintTile(tile, budget, start);
+      if (tile.done && !tile.next && spot.z === this.shownLevel)
+        this.showTile(tile, true);
+      if (budget <= 0 || now() - start > SLICE_MS) {
+        this.schedule();
+        return;
+      }
+    }
+    this.onSettled?.();
+  }
+
+  /** Paints part of a tile's items into its replacement bitmap; the replacement is swapped in when complete. */
+  private paintTile(tile: Tile, budget: number, start: number): number {
+    if (!tile.next) {
+      tile.stale = false;
+      const canvas = tile.done ? newBitmap(tile.canvas.width) : tile.canvas;
+      tile.next = {
+        canvas,
+        items: this.index.query(this.tileRect(tile.z, tile.c, tile.r)),
+        at: 0,
+      };
+      const ctx = canvas.getContext("2d")!;
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      ctx.clearRect(0, 0, canvas.width, canvas.height);
+    }
+    const next = tile.next;
+    const ctx = this.tileContext(tile, next.canvas);
+    while (next.at < next.items.length) {
+      paintItem(ctx, next.items[next.at++]!, this.adapt, this.pages, () =>
+        this.pictureLoaded(next.items[next.at - 1]!),
+      );
+      budget--;
+      if (budget <= 0 || now() - start > SLICE_MS) break;
+    }
+    if (next.at >= next.items.length) {
+      if (next.canvas !== tile.canvas) {
+        tile.canvas.width = 0;
+        (tile as { canvas: HTMLCanvasElement }).canvas = next.canvas;
+      }
+      tile.next = null;
+      tile.done = true;
+    }
+    return budget;
+  }
+
+  private tileContext(
+    tile: Tile,
+    canvas: HTMLCanvasElement,
+  ): CanvasRenderingContext2D {
+    const ctx = canvas.getContext("2d")!;
+    const k = tile.z * this.ratio;
+    const u = tileUnits(tile.z, this.ratio);
+    ctx.setTransform(k, 0, 0, k, -tile.c * u * k, -tile.r * u * k);
+    return ctx;
+  }
+
+  private tilesTouching(box: Rect): Tile[] {
+    return [...this.tiles.values()].filter((tile) =>
+      overlaps(this.tileRect(tile.z, tile.c, tile.r), box),
+    );
+  }
+
+  /** New items on top: painted straight onto the tiles they touch. */
+  private append(added: readonly InkItem[]): void {
+    this.index.append(added);
+    for (const item of added) {
+      const box = itemBox(item);
+      for (const tile of this.tilesTouching(box)) {
+        if (tile.next) {
+          tile.next.items.push(item);
+          continue;
+        }
+        if (!tile.done) continue;
+        paintItem(
+          this.tileContext(tile, tile.canvas),
+          item,
+          this.adapt,
+          this.pages,
+          () => this.pictureLoaded(item),
+        );
+        if (tile.z === this.shownLevel) this.showTile(tile, true);
+      }
+    }
+    this.schedule();
+  }
+
+  /** Items removed, changed or restacked: only the rectangles that changed are repainted. */
+  private replace(old: readonly InkItem[], items: readonly InkItem[]): void {
+    const kept = new Set(items);
+    const before = new Set(old);
+    const changed: Rect[] = [];
+    for (const item of old) if (!kept.has(item)) changed.push(itemBox(item));
+    for (const item of items)
+      if (!before.has(item)) changed.push(itemBox(item));
+    if (!changed.length) {
+      // Same items, new order.
+      for (const item of items) changed.push(itemBox(item));
+    }
+    this.index = new ItemIndex(this.pages);
+    this.index.append(items);
+    if (changed.length > items.length / 2 + 32) {
+      for (const tile of this.tiles.values()) this.restart(tile);
+      this.schedule();
+      return;
+    }
+    const start = now();
+    for (const tile of this.tiles.values()) {
+      const rect = this.tileRect(tile.z, tile.c, tile.r);
+      const hits = changed.filter((box) => overlaps(box, rect));
+      if (!hits.length) continue;
+      if (!tile.done || tile.next || now() - start > PATCH_MS) {
+        this.restart(tile);
+        continue;
+      }
+      this.patch(tile, hits);
+      if (tile.z === this.shownLevel) this.showTile(tile, true);
+    }
+    this.schedule();
+  }
+
+  /** A tile whose bitmap is out of date keeps showing it while a fresh one is painted. */
+  private restart(tile: Tile): void {
+    if (tile.next && tile.next.canvas !== tile.canvas)
+      tile.next.canvas.width = 0;
+    tile.next = null;
+    tile.stale = true;
+  }
+
+  private patch(tile: Tile, boxes: readonly Rect[]): void {
+    const k = tile.z * this.ratio;
+    const u = tileUnits(tile.z, this.ratio);
+    const px = tile.canvas.width;
+    const ctx = tile.canvas.getContext("2d")!;
+    const rects =
+      boxes.length > 32 ? [this.tileRect(tile.z, tile.c, tile.r)] : boxes;
+    for (const box of rects) {
+      // Whole device pixels, so the repaint blends exactly as a fresh tile would.
+      const x0 = Math.max(0, Math.floor((box.x - tile.c * u) * k));
+      const y0 = Math.max(0, Math.floor((box.y - tile.r * u) * k));
+      const x1 = Math.min(px, Math.ceil((box.x + box.w - tile.c * u) * k));
+      const y1 = Math.min(px, Math.ceil((box.y + box.h - tile.r * u) * k));
+      if (x1 <= x0 || y1 <= y0) continue;
+      ctx.save();
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      ctx.clearRect(x0, y0, x1 - x0, y1 - y0);
+      ctx.beginPath();
+      ctx.rect(x0, y0, x1 - x0, y1 - y0);
+      ctx.clip();
+      const area = {
+        x: tile.c * u + x0 / k,
+        y: tile.r * u + y0 / k,
+        w: (x1 - x0) / k,
+        h: (y1 - y0) / k,
+      };
+      ctx.setTransform(k, 0, 0, k, -tile.c * u * k, -tile.r * u * k);
+      for (const item of this.index.query(area))
+        paintItem(ctx, item, this.adapt, this.pages, () =>
+          this.pictureLoaded(item),
+        );
+      ctx.restore();
+    }
+  }
+
+  /** A picture that finishes loading after its tiles were painted: they are repainted. */
+  private pictureLoaded(item: InkItem): void {
+    if (this.disposed || !this.items.includes(item)) return;
+    for (const tile of this.tilesTouching(itemBox(item))) this.restart(tile);
+    this.schedule();
+  }
+}
+
+function samePages(a: PagedGeometry | null, b: PagedGeometry | null): boolean {
+  if (a === b) return true;
+  if (!a || !b) return false;
+  return (
+    a.n === b.n &&
+    a.w === b.w &&
+    a.h === b.h &&
+    a.sizes === b.sizes &&
+    a.tops === b.tops
+  );
+}
