@@ -18,6 +18,7 @@ export default defineConfig({
       "editor/**/*.test.{ts,tsx}",
       "settings/**/*.test.{ts,tsx}",
       "ink/**/*.test.{ts,tsx}",
+      "export/**/*.test.{ts,tsx}",
     ],
     setupFiles: ["vitest.setup.ts"],
     restoreMocks: true,

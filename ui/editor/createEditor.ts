@@ -26,6 +26,7 @@ import { livePreview } from "./livePreview";
 import { markdownSupport } from "./markdownLanguage";
 import { mathRibbonTracker } from "./mathRibbonTarget";
 import { mathSpanIndex } from "./mathSpans";
+import { pageView } from "./pageView/pageView";
 import { overflowFades } from "./overflowFades";
 import { previewClicks, type LinkOpeners } from "./previewClicks";
 import { focusLine, selectedTextMarks } from "./selectionMarks";
@@ -112,6 +113,7 @@ export function editorExtensions(
       options.onChange(() => textWithEndings(state), state.doc.length);
     }),
     previewClicks(options.openers),
+    pageView(settings.pageView),
   ];
 }
 
