@@ -12,7 +12,6 @@ import {
 import { buildHtmlDocument, exportedBody } from "./htmlDocument";
 import { printToPdf } from "./pdfExport";
 import { markdownToRtf } from "./rtf";
-import { wordDocumentOf } from "./wordDocument";
 
 export interface ExportedTab {
   readonly path: string | null;
@@ -67,6 +66,8 @@ export async function writeExport(
     }
     case "docx": {
       const markdown = await inlineLocalImages(tab.content, tab.path);
+      // The Word writer is large and rarely used: loaded on first use.
+      const { wordDocumentOf } = await import("./wordDocument");
       const bytes = await wordDocumentOf(
         titleStem(tab.title),
         await exportedBody(markdown),
