@@ -31,6 +31,7 @@ suite "browser tests" bash -c "cd '$ROOT/ui' && QUILLORY_TEST_SERVER='$ROOT/host
 suite "desktop tests" python3 "$ROOT/host/tests/desktop/desktop_test.py" "$ROOT/host/build/quillory"
 suite "restart tests" python3 "$ROOT/host/tests/desktop/restart_test.py" "$ROOT/host/build/quillory"
 suite "printing tests" python3 "$ROOT/host/tests/desktop/print_test.py" "$ROOT/host/build/quillory"
+suite "export tests" python3 "$ROOT/host/tests/desktop/export_test.py" "$ROOT/host/build/quillory"
 suite "menu window tests" python3 "$ROOT/host/tests/desktop/menus_test.py" "$ROOT/host/build/quillory"
 suite "theme screenshots" python3 "$ROOT/host/tests/desktop/theme_test.py" "$ROOT/host/build/quillory"
 suite "shell extension" "$ROOT/shell_ext/test.sh"

@@ -207,6 +207,8 @@ export async function printToPdf(
   root.id = ROOT_ID;
   root.className = "qy-editor-scroll";
   root.setAttribute("aria-hidden", "true");
+  // Whatever draws itself by the theme (diagrams) draws for light paper here.
+  root.dataset.theme = "light";
   const host = document.createElement("div");
   host.className = "qy-editor-host";
   root.appendChild(host);
@@ -232,6 +234,8 @@ export async function printToPdf(
         parent: host,
         state: EditorState.create({
           doc,
+          // The caret on the hidden last line, so no line shows its marks.
+          selection: { anchor: doc.length },
           extensions: [
             editorExtensions({
               tabId: "qy-print",
