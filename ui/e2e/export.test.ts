@@ -102,6 +102,20 @@ describe("export", { timeout: 600_000 }, () => {
     browser = await launchBrowser();
     server = await startTestServer();
     page = await browser.newPage();
+    await page.addInitScript(() => {
+      const calls: Array<[string, unknown]> = [];
+      (window as unknown as { hostCalls: typeof calls }).hostCalls = calls;
+      const original = window.fetch.bind(window);
+      window.fetch = (input, init) => {
+        const url = typeof input === "string" ? input : String(input);
+        if (url.startsWith("/__ipc/"))
+          calls.push([
+            url.slice(7),
+            typeof init?.body === "string" ? JSON.parse(init.body) : null,
+          ]);
+        return original(input, init);
+      };
+    });
     await loadAppPage(page, server);
     await postTestRoute(page, server, "emit", {
       event: "quillory:open-file",
@@ -198,6 +212,85 @@ describe("export", { timeout: 600_000 }, () => {
     await exportAs("Plain text (.txt)", target);
     await fileAppears(target);
     assert.equal(await readFile(target, "utf8"), NOTE);
+  });
+
+  it("shows the exported file when asked, and prints from a frame that runs none of the user's snippets", async () => {
+    await page.evaluate(() =>
+      (
+        window as unknown as {
+          quilloryStore: { getState(): { setSettings(s: object): void } };
+        }
+      ).quilloryStore
+        .getState()
+        .setSettings({
+          exportOpenFolder: true,
+          exportHtmlHead:
+            "<style>h1{color:rgb(1, 2, 3)}</style><script>parent.document.title='head ran'</script>",
+          exportHtmlBody:
+            '<p id="signature">Signed</p><img src="x" onerror="parent.document.title=\'body ran\'">',
+        }),
+    );
+    const target = path.join(dir, "snippets.html");
+    await exportAs("HTML (.html)", target);
+    await fileAppears(target);
+    const html = await readFile(target, "utf8");
+    // The user's own snippets are theirs to add, as written.
+    assert.ok(
+      html.includes("<script>parent.document.title='head ran'</script></head>"),
+    );
+    assert.ok(html.includes('<p id="signature">Signed</p>'));
+    await page.waitForFunction(
+      (file) =>
+        (
+          window as unknown as { hostCalls: Array<[string, { path?: string }]> }
+        ).hostCalls.some(
+          ([command, args]) => command === "reveal_path" && args?.path === file,
+        ),
+      target,
+    );
+
+    const title = await page.title();
+    await page.locator('.qy-menu-top[data-title="File"]').click();
+    await page.locator(".qy-menu-item", { hasText: "Print…" }).click();
+    const frame = page.locator("iframe.qy-print-frame");
+    await frame.waitFor({ state: "attached" });
+    assert.equal(
+      await frame.getAttribute("sandbox"),
+      "allow-same-origin allow-modals",
+    );
+    await page.waitForFunction(() => {
+      const doc = document.querySelector<HTMLIFrameElement>(
+        "iframe.qy-print-frame",
+      )?.contentDocument;
+      return (
+        doc?.getElementById("signature") !== null &&
+        doc?.querySelector("h1") !== null
+      );
+    });
+    assert.equal(
+      await page.evaluate(() => {
+        const doc = document.querySelector<HTMLIFrameElement>(
+          "iframe.qy-print-frame",
+        )!.contentDocument!;
+        return getComputedStyle(doc.querySelector("h1")!).color;
+      }),
+      "rgb(1, 2, 3)",
+    );
+    await page.waitForTimeout(1000);
+    assert.equal(await page.title(), title);
+    await page.evaluate(() =>
+      (
+        window as unknown as {
+          quilloryStore: { getState(): { setSettings(s: object): void } };
+        }
+      ).quilloryStore
+        .getState()
+        .setSettings({
+          exportOpenFolder: false,
+          exportHtmlHead: "",
+          exportHtmlBody: "",
+        }),
+    );
   });
 
   it("tells why an export failed, and leaves no print layout behind", async () => {

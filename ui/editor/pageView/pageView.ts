@@ -237,6 +237,7 @@ class Paginator {
   private chain = 0;
   private settleUntil = 0;
   private animationTimer = 0;
+  private width = -1;
 
   constructor(private readonly view: EditorView) {
     if (view.state.field(pageViewField).on) this.mark(0, Infinity);
@@ -254,6 +255,7 @@ class Paginator {
       if (after.animation !== null) this.endAnimationLater();
     }
     if (!after.on) return;
+    if (update.viewportChanged) this.chain = 0;
     if (switched && !before.on) this.mark(0, Infinity);
     if (update.docChanged) {
       this.chain = 0;
@@ -262,11 +264,19 @@ class Paginator {
         this.mark(fromB, toB),
       );
     }
-    if (update.geometryChanged) {
+    // Spacers change the content's height, which counts as a geometry
+    // change too; only a new width or zoom lays every sheet out again.
+    const width = update.geometryChanged
+      ? update.view.contentDOM.clientWidth
+      : this.width;
+    if (width !== this.width) {
+      this.width = width;
       this.chain = 0;
       this.mark(0, Infinity);
     } else if (update.heightChanged && Date.now() > this.settleUntil) {
-      this.mark(update.view.viewport.from, update.view.viewport.from);
+      // Any drawn block may have a new measured height.
+      const { from, to } = update.view.viewport;
+      this.mark(from, to);
     }
   }
 
@@ -378,6 +388,7 @@ export function pageView(on: boolean): Extension {
 /** How long the middle line is held in place after a switch, beyond the animation. */
 const ANCHOR_EXTRA_MS = 20 + 450;
 const ANCHOR_MAX_TOP = 300;
+const ANCHOR_LIMIT_MS = 3000;
 
 /**
  * Switches `view` to sheets or back, keeping the line under the middle of
@@ -396,7 +407,15 @@ export function switchPageView(view: EditorView, on: boolean): void {
   const wanted = pos === null ? 0 : topOf(pos);
   view.dispatch({ effects: switchPage.of({ on, animate }) });
   if (pos === null) return;
-  const until = performance.now() + animationMs(view) + ANCHOR_EXTRA_MS;
+  const started = performance.now();
+  let until = started + animationMs(view) + ANCHOR_EXTRA_MS;
+  // Sheets still being placed on a slow machine keep the line held a while.
+  const extend = () =>
+    (until = Math.min(
+      Math.max(until, performance.now() + ANCHOR_EXTRA_MS),
+      started + ANCHOR_LIMIT_MS,
+    ));
+  view.dom.addEventListener(PAGE_LAYOUT_EVENT, extend);
   const hold = () => {
     if (!view.dom.isConnected) return;
     view.requestMeasure({
@@ -406,6 +425,7 @@ export function switchPageView(view: EditorView, on: boolean): void {
       },
     });
     if (performance.now() < until) requestAnimationFrame(hold);
+    else view.dom.removeEventListener(PAGE_LAYOUT_EVENT, extend);
   };
   requestAnimationFrame(hold);
 }
