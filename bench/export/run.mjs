@@ -2,7 +2,7 @@
 // Export speed and memory: File > Export As > HTML of the generated 5 MB note
 // of bench/editor (no images) and of a note with 100 images (200 KB each),
 // run in a window of the real host test server, against pandoc converting
-// the same files (`-s`, and `--embed-resources` for the images, so both
+// the same files (`-s`, and `--self-contained` for the images, so both
 // write one standalone page) in the same run, in interleaved rounds. Also
 // the PDF export's page layout of the 5 MB note (the test server has no
 // webview to print with, so its time runs up to the print request, which
@@ -149,7 +149,7 @@ async function main() {
 
     const cases = [
       { name: "5 MB note to HTML", file: large, pandocArgs: ["-f", "gfm", "-t", "html5", "-s", "--metadata", "title=large", "large.md", "-o", "pandoc.html"] },
-      { name: "100 images to HTML", file: pictures, pandocArgs: ["-f", "gfm", "-t", "html5", "-s", "--embed-resources", "--metadata", "title=pictures", "pictures.md", "-o", "pandoc.html"] },
+      { name: "100 images to HTML", file: pictures, pandocArgs: ["-f", "gfm", "-t", "html5", "-s", "--self-contained", "--metadata", "title=pictures", "pictures.md", "-o", "pandoc.html"] },
     ];
     for (const c of cases) {
       await open(c.file);
