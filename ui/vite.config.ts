@@ -19,6 +19,7 @@ export default defineConfig({
       "settings/**/*.test.{ts,tsx}",
       "ink/**/*.test.{ts,tsx}",
       "canvas/**/*.test.{ts,tsx}",
+      "export/**/*.test.{ts,tsx}",
     ],
     setupFiles: ["vitest.setup.ts"],
     restoreMocks: true,

@@ -158,7 +158,7 @@ describe("menus", { timeout: 300_000 }, () => {
       "Save As…|Ctrl+Shift+S",
       "-",
       "Export As",
-      "!Print…|Alt+Shift+P",
+      "Print…|Alt+Shift+P",
       "-",
       "Settings|Ctrl+,",
       "Close|Ctrl+W",

@@ -17,6 +17,7 @@ import { useOutsideText } from "./outsideText";
 import type { ImagePicker } from "./formattingKeys";
 import type { LinkOpeners } from "./previewClicks";
 import { guardedDispatch } from "./previewGuard";
+import { switchPageView } from "./pageView/pageView";
 import { flushZoom } from "../shell/workspace/zoom";
 
 export interface EditorHostProps {
@@ -146,6 +147,11 @@ export function EditorHost(props: EditorHostProps) {
       view.focus();
     }
   }, [active, tab.id, epoch, raw]);
+
+  useEffect(() => {
+    const view = viewRef.current;
+    if (view) switchPageView(view, settings.pageView);
+  }, [settings.pageView, tab.id, epoch, raw]);
 
   useOutsideText(viewRef, emitted, tab.id, tab.content);
 

@@ -27,6 +27,7 @@ import { imageEditing } from "./images/imageEditing";
 import { markdownSupport } from "./markdownLanguage";
 import { mathRibbonTracker } from "./mathRibbonTarget";
 import { mathSpanIndex } from "./mathSpans";
+import { pageView } from "./pageView/pageView";
 import { overflowFades } from "./overflowFades";
 import { previewClicks, type LinkOpeners } from "./previewClicks";
 import { focusLine, selectedTextMarks } from "./selectionMarks";
@@ -131,6 +132,7 @@ export function editorExtensions(
           tabId: options.tabId,
           docPath: options.openers.docPath,
         }),
+    pageView(settings.pageView),
   ];
 }
 

@@ -130,8 +130,12 @@ function updateBlocks(
 const themeWatchers = new Set<() => void>();
 let themeObserver: MutationObserver | null = null;
 
-function isDark(): boolean {
-  return document.documentElement.dataset.theme === "dark";
+/** Whether `box` is drawn in a dark theme: its nearest themed ancestor's, else the page's. */
+function isDark(box: HTMLElement): boolean {
+  const themed =
+    box.parentElement?.closest<HTMLElement>("[data-theme]") ??
+    document.documentElement;
+  return themed.dataset.theme === "dark";
 }
 
 /** Calls `redraw` whenever the document's theme changes, until the returned stop is called. */
@@ -178,7 +182,7 @@ class DiagramWidget extends WidgetType {
     let latest = 0;
     let shownDark: boolean | null = null;
     const draw = () => {
-      const dark = isDark();
+      const dark = isDark(box);
       if (dark === shownDark) return;
       shownDark = dark;
       const ticket = (latest += 1);

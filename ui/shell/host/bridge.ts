@@ -272,6 +272,15 @@ export function openUrl(url: string): Promise<null> {
   return invoke("open_url", { url });
 }
 
+/** Prints this window's page to a PDF file of `width` × `height` inches. */
+export function printPdf(
+  path: string,
+  width: number,
+  height: number,
+): Promise<null> {
+  return invoke("print_pdf", { path, width, height });
+}
+
 /** Shows the file in its folder in the file manager. */
 export function revealPath(path: string): Promise<null> {
   return invoke("reveal_path", { path });

@@ -13,6 +13,8 @@ import { GOTO_LINE_EVENT } from "../../editor/GoToLineDialog";
 import { insertLink, type ChartKind } from "../../editor/insertCommands";
 import { showError } from "../../controls/messages";
 import { openSettings } from "../../settings/window/openSettings";
+import { exportActiveTab } from "../../export/exportAs";
+import { printActiveTab } from "../../export/printDocument";
 import { openImageFileDialog, openNewWindow } from "../host/bridge";
 import type { UiFlags } from "../store";
 import { useDocumentStore } from "../store";
@@ -70,6 +72,14 @@ export function saveActive(): void {
 export function saveActiveAs(): void {
   const id = activeId();
   if (id !== null) void store().saveTabAs(id);
+}
+
+export function exportAs(extension: string): void {
+  void exportActiveTab(extension);
+}
+
+export function printActive(): void {
+  void printActiveTab();
 }
 
 export function closeActive(): void {

@@ -50,6 +50,14 @@ export function menuKind(format: DocFormat | null): MenuKind {
 
 const SEP: MenuItem = { sep: true };
 
+const EXPORT_FORMATS: ReadonlyArray<readonly [string, string]> = [
+  ["PDF (.pdf)", "pdf"],
+  ["Word document (.docx)", "docx"],
+  ["HTML (.html)", "html"],
+  ["Rich Text Format (.rtf)", "rtf"],
+  ["Plain text (.txt)", "txt"],
+];
+
 /** An item whose feature this build lacks: shown, disabled, never run. */
 function unavailable(label: string, shortcut?: string): MenuItem {
   return {
@@ -114,15 +122,18 @@ function fileMenu(ctx: MenuContext, kind: MenuKind): MenuItem[] {
           {
             label: "Export As",
             disabled: noTab,
-            items: [
-              unavailable("PDF (.pdf)"),
-              unavailable("Word document (.docx)"),
-              unavailable("HTML (.html)"),
-              unavailable("Rich Text Format (.rtf)"),
-              unavailable("Plain text (.txt)"),
-            ],
+            items: EXPORT_FORMATS.map(([label, extension]) => ({
+              label,
+              action: () => act.exportAs(extension),
+              disabled: noTab,
+            })),
           },
-          unavailable("Print…", "Alt+Shift+P"),
+          {
+            label: "Print…",
+            shortcut: "Alt+Shift+P",
+            action: act.printActive,
+            disabled: noTab,
+          },
         ]
       : []),
     SEP,

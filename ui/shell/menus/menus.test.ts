@@ -120,7 +120,7 @@ describe("menu trees", () => {
         "Save|Ctrl+S",
         "Save As…|Ctrl+Shift+S",
         "-",
-        ...EXPORT.map((row) => row.replace(/^!Export/, "Export")),
+        ...EXPORT.map((row) => row.replace(/^( *)!/, "$1")),
         ...FILE_END,
       ],
     ],

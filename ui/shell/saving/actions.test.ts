@@ -235,6 +235,33 @@ describe("save as", () => {
     ]);
   });
 
+  it.each([
+    ["/d/out.rtf", "{\\rtf1", true],
+    ["/d/out.html", "<!doctype html>", true],
+    ["/d/out.txt", "# T\n\n- item", false],
+  ])(
+    "saving a note as %s converts it: %j, rebinding the tab: %s",
+    async (target, start, exported) => {
+      const [a] = withTabs(
+        createTab({
+          path: "/d/a.md",
+          title: "a.md",
+          fileIdentity: "id-a",
+          content: "# T\n\n- item",
+          savedContent: "",
+        }),
+      );
+      dialogAnswers = [target];
+      await createSavingActions(store).saveTabAs(a!.id);
+      expect(texts.get(target)?.startsWith(start)).toBe(true);
+      expect(tab(a!.id)).toMatchObject(
+        exported
+          ? { path: "/d/a.md", title: "a.md", savedContent: "" }
+          : { path: target, title: "out.txt", format: "txt" },
+      );
+    },
+  );
+
   it("leaves the tab as it was after a cancelled dialog, without a badge", async () => {
     const [u] = withTabs(createTab({ content: "t", savedContent: "" }));
     await createSavingActions(store).saveTabAs(u!.id);

@@ -223,7 +223,7 @@ export function createSavingActions(
       }
     }
     const written = current;
-    await writeDocumentAs(written, target);
+    await writeDocumentAs(written, target, store.get().settings);
     if (isExportTarget(written, target)) return true;
 
     const identity = await identityOf(target);

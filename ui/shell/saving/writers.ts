@@ -1,10 +1,12 @@
 /**
  * Writing a tab's document to a file. Markdown, text and code are written as
- * their text; the canvas PDF and the export conversions have writers of
- * their own that this build does not carry yet, so those fail plainly
- * instead of writing something else under their name.
+ * their text, and a note saved under an export's extension is converted;
+ * the canvas PDF has a writer of its own that this build does not carry
+ * yet, so it fails plainly instead of writing something else under its name.
  */
 import { writeText } from "../host/bridge";
+import { CONVERSIONS, writeExport } from "../../export/writeExport";
+import type { Settings } from "../../settings/defaults";
 import { extensionOf } from "../documents/fileNames";
 import type { TabRecord } from "../documents/tabRecord";
 
@@ -13,10 +15,10 @@ export const UNREADABLE_CANVAS_MESSAGE =
 
 const CANVAS_PDF_UNAVAILABLE = "Saving a canvas as PDF is not available yet";
 
-/** Extensions that Save As turns into a conversion of the Markdown. */
-const EXPORT_EXTENSIONS = ["pdf", "html", "htm", "docx", "rtf"];
-
-type WrittenTab = Pick<TabRecord, "format" | "content" | "inkLoadError">;
+type WrittenTab = Pick<
+  TabRecord,
+  "format" | "content" | "inkLoadError" | "path" | "title"
+>;
 
 /** Writes the tab over its own file. */
 export async function writeToOwnPath(
@@ -36,7 +38,7 @@ export function isExportTarget(tab: WrittenTab, path: string): boolean {
   return (
     tab.format !== "canvas" &&
     tab.format !== "code" &&
-    EXPORT_EXTENSIONS.includes(extensionOf(path))
+    CONVERSIONS.includes(extensionOf(path))
   );
 }
 
@@ -44,12 +46,12 @@ export function isExportTarget(tab: WrittenTab, path: string): boolean {
 export async function writeDocumentAs(
   tab: WrittenTab,
   path: string,
+  settings: Settings,
 ): Promise<void> {
   if (tab.format === "canvas") throw new Error(CANVAS_PDF_UNAVAILABLE);
   if (isExportTarget(tab, path)) {
-    throw new Error(
-      `Export to ${extensionOf(path).toUpperCase()} is not available yet`,
-    );
+    await writeExport(tab, path, extensionOf(path), settings);
+    return;
   }
   await writeText(path, tab.content);
 }
