@@ -33,6 +33,8 @@ import { editorStatsTracker } from "./editorStats";
 import { tabEditorRegistry } from "./tabEditors";
 import { switchablePreview } from "./previewGuard";
 import { blockArrowKeys, plainTypingKeys, typingKeys } from "./typingKeys";
+import { slashMenu } from "./insert/slashMenu";
+import { blockMarker } from "./insert/blockMarker";
 
 export interface EditorOptions {
   readonly tabId: string;
@@ -72,6 +74,8 @@ export function editorExtensions(
     options.markdown ? [mathSpanIndex, mathRibbonTracker()] : [],
     codeHighlighting(),
     options.markdown ? fenceCompletion() : [],
+    options.markdown ? slashMenu() : [],
+    options.markdown && !raw ? blockMarker() : [],
     raw
       ? EditorView.editorAttributes.of({ class: "qy-raw" })
       : switchablePreview([horizontalRules(), livePreview()]),

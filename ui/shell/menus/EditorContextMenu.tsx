@@ -108,7 +108,14 @@ export function contextMenuItems(opened: Opened): MenuItem[] {
       disabled: noSel,
     },
     { sep: true },
-    ...(text ? [{ label: "Insert table", action: run(act.insertTable) }] : []),
+    ...(text
+      ? [
+          {
+            label: "Insert table",
+            action: run(() => act.pickTable(undefined, opened.at)),
+          },
+        ]
+      : []),
     {
       label: "Select All",
       shortcut: "Ctrl+A",

@@ -12,6 +12,7 @@ import {
 import { GOTO_LINE_EVENT } from "../../editor/GoToLineDialog";
 import { insertLink, type ChartKind } from "../../editor/insertCommands";
 import { showError } from "../../controls/messages";
+import { openTablePicker } from "../../editor/insert/insertRequests";
 import { openSettings } from "../../settings/window/openSettings";
 import { openImageFileDialog, openNewWindow } from "../host/bridge";
 import type { UiFlags } from "../store";
@@ -113,6 +114,32 @@ export function heading(level: number): void {
 
 export function insertTable(): void {
   runTable();
+}
+
+/**
+ * Opens the table size picker below `trigger` (or at `point`, else the
+ * caret); the picked table goes in at the selection start.
+ */
+export function pickTable(
+  trigger?: HTMLElement,
+  point?: { readonly x: number; readonly y: number },
+): void {
+  const view = activeEditor();
+  if (!view) return;
+  const caret = view.coordsAtPos(view.state.selection.main.from);
+  const anchor = trigger?.getBoundingClientRect() ??
+    (point && { left: point.x, top: point.y, bottom: point.y }) ??
+    (caret && { left: caret.left, top: caret.top, bottom: caret.bottom }) ?? {
+      left: 0,
+      top: 0,
+      bottom: 0,
+    };
+  openTablePicker({
+    view,
+    anchor,
+    ...(trigger && { trigger }),
+    insert: (rows, columns) => runTable(rows, columns),
+  });
 }
 
 export function chart(kind: ChartKind): void {
