@@ -147,7 +147,11 @@ function createService(): TurndownService {
     (content: string) =>
       blank(content) ? content : `${marker}${content}${close}`;
   rule("emphasis", ["em", "i"], wrap("*"));
-  rule("strike", ["del", "s", "strike"], wrap("~~"));
+  rule(
+    "strike",
+    (node) => ["DEL", "S", "STRIKE"].includes(node.nodeName),
+    wrap("~~"),
+  );
   rule("mark", "mark", wrap("=="));
   rule("underline", "u", wrap("<u>", "</u>"));
   rule("code", "code", (content, node) =>
