@@ -35,6 +35,8 @@ import { switchablePreview } from "./previewGuard";
 import { blockArrowKeys, plainTypingKeys, typingKeys } from "./typingKeys";
 import { slashMenu } from "./insert/slashMenu";
 import { blockMarker } from "./insert/blockMarker";
+import { clipboardKeys } from "./clipboard/clipboardCommands";
+import { pasteRules } from "./clipboard/pasteHandler";
 
 export interface EditorOptions {
   readonly tabId: string;
@@ -76,6 +78,7 @@ export function editorExtensions(
     options.markdown ? fenceCompletion() : [],
     options.markdown ? slashMenu() : [],
     options.markdown && !raw ? blockMarker() : [],
+    options.markdown ? pasteRules() : [],
     raw
       ? EditorView.editorAttributes.of({ class: "qy-raw" })
       : switchablePreview([horizontalRules(), livePreview()]),
@@ -98,6 +101,7 @@ export function editorExtensions(
     Prec.high(
       keymap.of([
         ...formattingKeys(options.pickImage),
+        ...clipboardKeys,
         ...(options.markdown ? markdownKeymap : []),
       ]),
     ),

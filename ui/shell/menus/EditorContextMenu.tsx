@@ -90,8 +90,17 @@ export function contextMenuItems(opened: Opened): MenuItem[] {
           {
             label: "Copy/Paste as...",
             items: [
-              unavailable("Copy as Markdown", "Ctrl+Shift+C"),
-              unavailable("Paste as plain text", "Ctrl+Shift+V"),
+              {
+                label: "Copy as Markdown",
+                shortcut: "Ctrl+Shift+C",
+                action: run(act.copyMarkdown),
+                disabled: noSel,
+              },
+              {
+                label: "Paste as plain text",
+                shortcut: "Ctrl+Shift+V",
+                action: run(act.pastePlain),
+              },
             ],
           },
           {

@@ -5,7 +5,6 @@ import {
   runEditorCommand,
   runHeading,
   runImage,
-  runInsertText,
   runTable,
   type EditorCommandName,
 } from "../../editor/editorCommands";
@@ -13,6 +12,7 @@ import { GOTO_LINE_EVENT } from "../../editor/GoToLineDialog";
 import { insertLink, type ChartKind } from "../../editor/insertCommands";
 import { showError } from "../../controls/messages";
 import { openTablePicker } from "../../editor/insert/insertRequests";
+import * as clip from "../../editor/clipboard/clipboardCommands";
 import { openSettings } from "../../settings/window/openSettings";
 import { openImageFileDialog, openNewWindow } from "../host/bridge";
 import type { UiFlags } from "../store";
@@ -176,27 +176,27 @@ export function hasSelection(): boolean {
 }
 
 export function copySelection(): void {
-  const text = selectedText();
-  if (text === "") return;
-  navigator.clipboard.writeText(text).catch(logFailure("Copy failed"));
+  runOnActiveEditor(clip.copyMarkdown);
 }
 
 export function cutSelection(): void {
-  const text = selectedText();
-  if (text === "") return;
-  navigator.clipboard
-    .writeText(text)
-    .then(() => runEditorCommand("deleteSelection"))
-    .catch(logFailure("Cut failed"));
+  runOnActiveEditor(clip.cut);
 }
 
 export function pasteText(): void {
-  navigator.clipboard
-    .readText()
-    .then((text) => {
-      if (text !== "") runInsertText(text);
-    })
-    .catch(logFailure("Paste failed"));
+  runOnActiveEditor(clip.paste);
+}
+
+export function copyPlain(): void {
+  runOnActiveEditor(clip.copyPlain);
+}
+
+export function copyMarkdown(): void {
+  runOnActiveEditor(clip.copyMarkdown);
+}
+
+export function pastePlain(): void {
+  runOnActiveEditor(clip.pastePlain);
 }
 
 /** Activates the next or previous tab, wrapping; nothing with a single tab. */
