@@ -38,6 +38,8 @@ import {
   ChevronDoubleUp16Regular,
   Code16Regular,
   CodeBlock16Regular,
+  Flowchart16Regular,
+  LineHorizontal116Regular,
   Comment16Regular,
   Link16Regular,
   MathFormula16Regular,
@@ -196,6 +198,9 @@ export const ICONS = {
   /** U+E943 */
   inlineCode: Code16Regular,
   codeBlock: CodeBlock16Regular,
+  // The slash menu's divider and diagram items.
+  divider: LineHorizontal116Regular,
+  mermaid: Flowchart16Regular,
   /** U+E8EF */
   inlineMath: MathSymbols16Regular,
   mathBlock: MathFormula16Regular,

@@ -42,6 +42,7 @@ import {
 import type { Settings } from "../settings/defaults";
 import { toggleWrap } from "./codeCommands";
 import { codeCompletionSource, wordIndex } from "./codeCompletion";
+import { codeCopyTracker } from "./clipboard/lastCodeCopy";
 import { loadCodeGrammar } from "./codeGrammar";
 import { codeHighlighting } from "./codeHighlight";
 import { codeMinimap } from "./codeMinimap";
@@ -97,6 +98,7 @@ export function codeEditorExtensions(
   return [
     history(),
     lineEndings(loaded),
+    codeCopyTracker(),
     editorStatsTracker(options.tabId),
     selectedTextMarks(),
     focusLine(),

@@ -39,6 +39,10 @@ import { tableWidgets } from "./tables/tableExtension";
 import { wikilinkPicker } from "./wikilinks/wikilinkPicker";
 import { wikilinkWidgets } from "./wikilinks/wikilinkWidgets";
 import { blockArrowKeys, plainTypingKeys, typingKeys } from "./typingKeys";
+import { slashMenu } from "./insert/slashMenu";
+import { blockMarker } from "./insert/blockMarker";
+import { clipboardKeys } from "./clipboard/clipboardCommands";
+import { pasteRules } from "./clipboard/pasteHandler";
 
 export interface EditorOptions {
   readonly tabId: string;
@@ -78,6 +82,9 @@ export function editorExtensions(
     options.markdown ? [mathSpanIndex, mathRibbonTracker()] : [],
     codeHighlighting(),
     options.markdown ? fenceCompletion() : [],
+    options.markdown ? slashMenu() : [],
+    options.markdown && !raw ? blockMarker() : [],
+    options.markdown ? pasteRules() : [],
     raw
       ? EditorView.editorAttributes.of({ class: "qy-raw" })
       : switchablePreview([
@@ -106,6 +113,7 @@ export function editorExtensions(
     Prec.high(
       keymap.of([
         ...formattingKeys(options.pickImage),
+        ...clipboardKeys,
         ...(options.markdown ? markdownKeymap : []),
       ]),
     ),

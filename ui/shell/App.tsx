@@ -32,6 +32,7 @@ import { shortcutPageCommands } from "./menus/commands";
 import { currentMenuContext } from "./menus/menuContext";
 import { useShortcutMatching } from "./menus/shortcutMatching";
 import { useEditorContextMenu } from "./menus/EditorContextMenu";
+import { InsertPopups } from "../editor/insert/InsertPopups";
 import { useAppearance } from "../settings/useAppearance";
 import { SettingsWindow } from "../settings/window/SettingsWindow";
 import "../styles/app.css";
@@ -145,6 +146,7 @@ export function App() {
         <SessionNotices />
         <ToastLayer />
         {contextMenu}
+        <InsertPopups />
       </div>
     </ShortcutCommandsContext.Provider>
   );

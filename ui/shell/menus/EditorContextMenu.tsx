@@ -102,8 +102,17 @@ export function contextMenuItems(
           {
             label: "Copy/Paste as...",
             items: [
-              unavailable("Copy as Markdown", "Ctrl+Shift+C"),
-              unavailable("Paste as plain text", "Ctrl+Shift+V"),
+              {
+                label: "Copy as Markdown",
+                shortcut: "Ctrl+Shift+C",
+                action: run(act.copyMarkdown),
+                disabled: noSel,
+              },
+              {
+                label: "Paste as plain text",
+                shortcut: "Ctrl+Shift+V",
+                action: run(act.pastePlain),
+              },
             ],
           },
           {
@@ -120,7 +129,14 @@ export function contextMenuItems(
       disabled: noSel,
     },
     { sep: true },
-    ...(text ? [{ label: "Insert table", action: run(act.insertTable) }] : []),
+    ...(text
+      ? [
+          {
+            label: "Insert table",
+            action: run(() => act.pickTable(undefined, opened.at)),
+          },
+        ]
+      : []),
     {
       label: "Select All",
       shortcut: "Ctrl+A",

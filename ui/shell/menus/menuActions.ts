@@ -5,13 +5,14 @@ import {
   runEditorCommand,
   runHeading,
   runImage,
-  runInsertText,
   runTable,
   type EditorCommandName,
 } from "../../editor/editorCommands";
 import { GOTO_LINE_EVENT } from "../../editor/GoToLineDialog";
 import { insertLink, type ChartKind } from "../../editor/insertCommands";
 import { showError } from "../../controls/messages";
+import { openTablePicker } from "../../editor/insert/insertRequests";
+import * as clip from "../../editor/clipboard/clipboardCommands";
 import { openSettings } from "../../settings/window/openSettings";
 import { exportActiveTab } from "../../export/exportAs";
 import { printActiveTab } from "../../export/printDocument";
@@ -130,6 +131,32 @@ export function insertTable(): void {
   runTable();
 }
 
+/**
+ * Opens the table size picker below `trigger` (or at `point`, else the
+ * caret); the picked table goes in at the selection start.
+ */
+export function pickTable(
+  trigger?: HTMLElement,
+  point?: { readonly x: number; readonly y: number },
+): void {
+  const view = activeEditor();
+  if (!view) return;
+  const caret = view.coordsAtPos(view.state.selection.main.from);
+  const anchor = trigger?.getBoundingClientRect() ??
+    (point && { left: point.x, top: point.y, bottom: point.y }) ??
+    (caret && { left: caret.left, top: caret.top, bottom: caret.bottom }) ?? {
+      left: 0,
+      top: 0,
+      bottom: 0,
+    };
+  openTablePicker({
+    view,
+    anchor,
+    ...(trigger && { trigger }),
+    insert: (rows, columns) => runTable(rows, columns),
+  });
+}
+
 export function chart(kind: ChartKind): void {
   runChart(kind);
 }
@@ -164,27 +191,27 @@ export function hasSelection(): boolean {
 }
 
 export function copySelection(): void {
-  const text = selectedText();
-  if (text === "") return;
-  navigator.clipboard.writeText(text).catch(logFailure("Copy failed"));
+  runOnActiveEditor(clip.copyMarkdown);
 }
 
 export function cutSelection(): void {
-  const text = selectedText();
-  if (text === "") return;
-  navigator.clipboard
-    .writeText(text)
-    .then(() => runEditorCommand("deleteSelection"))
-    .catch(logFailure("Cut failed"));
+  runOnActiveEditor(clip.cut);
 }
 
 export function pasteText(): void {
-  navigator.clipboard
-    .readText()
-    .then((text) => {
-      if (text !== "") runInsertText(text);
-    })
-    .catch(logFailure("Paste failed"));
+  runOnActiveEditor(clip.paste);
+}
+
+export function copyPlain(): void {
+  runOnActiveEditor(clip.copyPlain);
+}
+
+export function copyMarkdown(): void {
+  runOnActiveEditor(clip.copyMarkdown);
+}
+
+export function pastePlain(): void {
+  runOnActiveEditor(clip.pastePlain);
 }
 
 /** Activates the next or previous tab, wrapping; nothing with a single tab. */

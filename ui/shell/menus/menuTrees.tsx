@@ -187,10 +187,10 @@ function editMenu(ctx: MenuContext, kind: MenuKind): MenuItem[] {
     SEP,
     ...(text
       ? [
-          unavailable("Copy as Plain Text"),
-          unavailable("Copy as Markdown", "Ctrl+Shift+C"),
+          editor("Copy as Plain Text", "", act.copyPlain, noSel),
+          editor("Copy as Markdown", "Ctrl+Shift+C", act.copyMarkdown, noSel),
           unavailable("Copy as HTML"),
-          unavailable("Paste as Plain Text", "Ctrl+Shift+V"),
+          editor("Paste as Plain Text", "Ctrl+Shift+V", act.pastePlain, noTab),
         ]
       : []),
     SEP,

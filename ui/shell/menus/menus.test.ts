@@ -168,7 +168,7 @@ describe("menu trees", () => {
         "!Copy as Plain Text",
         "!Copy as Markdown|Ctrl+Shift+C",
         "!Copy as HTML",
-        "!Paste as Plain Text|Ctrl+Shift+V",
+        "Paste as Plain Text|Ctrl+Shift+V",
         "-",
         "!Delete",
         "-",

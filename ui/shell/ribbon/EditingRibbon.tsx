@@ -83,7 +83,7 @@ function MarkdownRibbon({ tabId }: { tabId: string | null }) {
       id: string,
       tooltip: string,
       icon: Tool["icon"],
-      action: () => void,
+      action: Tool["action"],
       group: number,
       pressed?: boolean,
     ): Tool => ({
@@ -117,7 +117,7 @@ function MarkdownRibbon({ tabId }: { tabId: string | null }) {
         format.strike,
       ),
       tool("link", "Hyperlink (Ctrl+K)", "link", act.hyperlink, 2),
-      tool("table", "Insert table", "table", act.insertTable, 2),
+      tool("table", "Insert table", "table", act.pickTable, 2),
       tool("quote", "Blockquote", "quote", cmd("blockquote"), 2),
       tool(
         "code",

@@ -19,7 +19,8 @@ export interface Tool {
   readonly label: string;
   readonly tooltip: string;
   readonly icon: IconName;
-  readonly action: () => void;
+  /** `trigger` is the tool's button when it was pressed in the row. */
+  readonly action: (trigger?: HTMLElement) => void;
   readonly disabled: boolean;
   /** Shown pressed (the format at the caret, word wrap). */
   readonly pressed?: boolean;
@@ -40,7 +41,7 @@ function ToolButton({ tool }: { tool: Tool }) {
       aria-pressed={tool.pressed}
       disabled={tool.disabled}
       onMouseDown={(event) => event.preventDefault()}
-      onClick={tool.action}
+      onClick={(event) => tool.action(event.currentTarget)}
     >
       <Icon name={tool.icon} />
     </button>
@@ -62,7 +63,7 @@ function overflowItems(tools: readonly Tool[]): MenuItem[] {
     const item: MenuItem = {
       label: tool.label,
       icon: <Icon name={tool.icon} />,
-      action: tool.action,
+      action: () => tool.action(),
       disabled: tool.disabled,
       ...(tool.pressed !== undefined && { checked: tool.pressed }),
     };

@@ -1,0 +1,219 @@
+/**
+ * Pasted HTML to Markdown. The HTML is parsed into an inert document (no
+ * script runs, no image loads) and walked by turndown with rules of ours,
+ * so that what a browser or word processor put on the clipboard reads back
+ * as the same words, formatting and links in a note.
+ */
+import TurndownService from "turndown";
+import { allowedImageSource, allowedLinkTarget } from "../linkTargets";
+import { fencedCode, inlineCode } from "./codeSpans";
+
+const REFUSED_SCHEME = /^(?:javascript|vbscript|blob|ms-[a-z-]+):/i;
+const DATA_SCHEME = /^data:/i;
+const IMAGE_DATA = /^data:image\/(?:png|jpeg|jpg|gif|webp|bmp|avif);base64,/i;
+
+/**
+ * The target of a pasted link or image: empty when its scheme could run
+ * or smuggle something, else with white space, parentheses and angle
+ * brackets percent-encoded so that it stays one Markdown target.
+ */
+export function safeTarget(value: string | null, image = false): string {
+  const target = (value ?? "").trim();
+  if (target === "" || REFUSED_SCHEME.test(target)) return "";
+  if (DATA_SCHEME.test(target) && !(image && IMAGE_DATA.test(target)))
+    return "";
+  const allowed = image
+    ? allowedImageSource(target)
+    : allowedLinkTarget(target);
+  if (allowed === null) return "";
+  return allowed.replace(
+    /[\s()<>]/g,
+    (c) => `%${c.charCodeAt(0).toString(16).toUpperCase().padStart(2, "0")}`,
+  );
+}
+
+/**
+ * Escapes pasted text where it would otherwise become Markdown: emphasis,
+ * code, links, math, marks, HTML tags, and block marks at a line start.
+ */
+export function escapeText(text: string): string {
+  return text
+    .replace(/[\\`*_[\]<$~|]/g, "\\$&")
+    .replace(/==/g, "\\=\\=")
+    .replace(/^(\s*)([#>+-])(?=\s|$)/gm, "$1\\$2")
+    .replace(/^(\s*\d+)([.)])(?=\s|$)/gm, "$1\\$2");
+}
+
+function weight(node: HTMLElement): number | null {
+  const value = node.style.fontWeight;
+  if (value === "") return null;
+  if (value === "normal" || value === "lighter") return 400;
+  if (value === "bold" || value === "bolder") return 700;
+  const n = Number(value);
+  return Number.isFinite(n) ? n : null;
+}
+
+function blank(content: string): boolean {
+  return content.trim() === "";
+}
+
+/** The depth of lists around a list element, 0 for a top-level list. */
+function listDepth(node: Node): number {
+  let depth = 0;
+  for (let up = node.parentNode; up; up = up.parentNode)
+    if (up.nodeName === "UL" || up.nodeName === "OL") depth += 1;
+  return depth;
+}
+
+function cellText(cell: Element): string {
+  return (cell.textContent ?? "")
+    .replace(/\s+/g, " ")
+    .trim()
+    .replace(/\|/g, "\\|");
+}
+
+function alignment(cell: Element | undefined): string {
+  const align = (
+    cell?.getAttribute("align") ??
+    (cell as HTMLElement | undefined)?.style.textAlign ??
+    ""
+  ).toLowerCase();
+  if (align === "center") return ":---:";
+  if (align === "right") return "---:";
+  return "---";
+}
+
+/**
+ * A pasted HTML table as a pipe table, its first row the header; a table
+ * without cells gives nothing.
+ */
+export function htmlTableMarkdown(table: HTMLTableElement): string {
+  const rows = [...table.rows].map((row) => [...row.cells]);
+  const columns = Math.max(0, ...rows.map((cells) => cells.length));
+  if (columns === 0) return "";
+  const line = (cells: Element[]) =>
+    "| " +
+    Array.from({ length: columns }, (_, i) =>
+      cells[i] ? cellText(cells[i]) : "",
+    ).join(" | ") +
+    " |";
+  const [header = [], ...body] = rows;
+  const delimiter =
+    "|" +
+    Array.from({ length: columns }, (_, i) => alignment(header[i])).join("|") +
+    "|";
+  return `\n\n${[line(header), delimiter, ...body.map(line)].join("\n")}\n\n`;
+}
+
+function createService(): TurndownService {
+  const service = new TurndownService({
+    defaultReplacement: (content) => content,
+    blankReplacement: (_content, node) =>
+      (node as { isBlock?: boolean }).isBlock ? "\n\n" : "",
+  });
+  service.escape = escapeText;
+  const rule = (
+    key: string,
+    filter: TurndownService.Filter,
+    replacement: TurndownService.ReplacementFunction,
+  ) => service.addRule(key, { filter, replacement });
+
+  rule("heading", ["h1", "h2", "h3", "h4", "h5", "h6"], (content, node) => {
+    const level = Number(node.nodeName.charAt(1));
+    return `\n\n${"#".repeat(level)} ${content.trim()}\n\n`;
+  });
+  rule(
+    "paragraph",
+    ["p", "div", "section", "article"],
+    (content) => `\n\n${content.trim()}\n\n`,
+  );
+  rule("lineBreak", "br", () => "  \n");
+  rule("rule", "hr", () => "\n\n---\n\n");
+  rule("strong", ["strong", "b"], (content, node) => {
+    const w = weight(node);
+    if (blank(content) || (w !== null && w < 600)) return content;
+    return `**${content}**`;
+  });
+  rule("span", "span", (content, node) => {
+    if (blank(content)) return content;
+    let out = content;
+    if (node.style.fontStyle === "italic") out = `*${out}*`;
+    const w = weight(node);
+    if (w !== null && w >= 600) out = `**${out}**`;
+    return out;
+  });
+  const wrap =
+    (marker: string, close = marker) =>
+    (content: string) =>
+      blank(content) ? content : `${marker}${content}${close}`;
+  rule("emphasis", ["em", "i"], wrap("*"));
+  rule(
+    "strike",
+    (node) => ["DEL", "S", "STRIKE"].includes(node.nodeName),
+    wrap("~~"),
+  );
+  rule("mark", "mark", wrap("=="));
+  rule("underline", "u", wrap("<u>", "</u>"));
+  rule("code", "code", (content, node) =>
+    node.closest("pre") ? content : inlineCode(node.textContent ?? ""),
+  );
+  rule("pre", "pre", (_content, node) => {
+    const text = (node.textContent ?? "").replace(/\n$/, "");
+    return `\n\n${fencedCode(text)}\n\n`;
+  });
+  rule("link", "a", (content, node) => {
+    return `[${content}](${safeTarget(node.getAttribute("href"))})`;
+  });
+  rule("image", "img", (_content, node) => {
+    const alt = (node.getAttribute("alt") ?? "").replace(/[[\]]/g, "");
+    return `![${alt}](${safeTarget(node.getAttribute("src"), true)})`;
+  });
+  rule("quote", "blockquote", (content) => {
+    const quoted = content
+      .trim()
+      .split("\n")
+      .map((line) => `> ${line}`)
+      .join("\n");
+    return `\n\n${quoted}\n\n`;
+  });
+  rule("list", ["ul", "ol"], (content, node) => {
+    const top = listDepth(node) === 0;
+    return `\n${content}\n${top ? "\n" : ""}`;
+  });
+  rule("listItem", "li", (content, node) => {
+    const parent = node.parentNode;
+    let marker = "- ";
+    if (parent?.nodeName === "OL") {
+      const items = [...parent.childNodes].filter((n) => n.nodeName === "LI");
+      marker = `${items.indexOf(node) + 1}. `;
+    }
+    const body = content.trim().replace(/\n+/g, (breaks) => `${breaks}  `);
+    const next = node.nextElementSibling?.nodeName === "LI" ? "\n" : "";
+    return `${marker}${body}${next}`;
+  });
+  rule("table", "table", (_content, node) =>
+    htmlTableMarkdown(node as HTMLTableElement),
+  );
+  return service;
+}
+
+let service: TurndownService | null = null;
+
+/** Parses `html` without running or loading anything; script, style and head removed. */
+export function parseInert(html: string): HTMLElement {
+  const doc = new DOMParser().parseFromString(html, "text/html");
+  for (const element of doc.querySelectorAll("script, style, head, template"))
+    element.remove();
+  return doc.body;
+}
+
+/** Pasted HTML as Markdown, ending in one line break; empty when nothing readable was there. */
+export function htmlToMarkdown(html: string): string {
+  service ??= createService();
+  const markdown = service
+    .turndown(parseInert(html))
+    .replace(/[ \t]+\n/g, (space) => (space.startsWith("  ") ? "  \n" : "\n"))
+    .replace(/\n{3,}/g, "\n\n")
+    .trim();
+  return markdown === "" ? "" : `${markdown}\n`;
+}
