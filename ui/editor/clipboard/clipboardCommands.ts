@@ -4,6 +4,8 @@
  * refuses does nothing: a refused cut keeps the text.
  */
 import type { EditorView } from "@codemirror/view";
+import { markdownToHtmlBody } from "../../export/htmlBody";
+import { loadKatex } from "../katexLoader";
 import { plainPaste } from "./pasteRules";
 import { markdownToPlain } from "./plainText";
 
@@ -30,6 +32,24 @@ function copyWith(convert: (text: string) => string) {
 
 export const copyMarkdown = copyWith((text) => text);
 export const copyPlain = copyWith(markdownToPlain);
+
+/** Writes the selected text as HTML, as export converts it, with the Markdown as its plain text. */
+export function copyHtml(view: EditorView): boolean {
+  const { text } = selectionOf(view);
+  if (text === "") return false;
+  loadKatex()
+    .then((katex) => {
+      const html = markdownToHtmlBody(text, { katex });
+      return navigator.clipboard.write([
+        new ClipboardItem({
+          "text/html": new Blob([html], { type: "text/html" }),
+          "text/plain": new Blob([text], { type: "text/plain" }),
+        }),
+      ]);
+    })
+    .catch(logFailure("Copy as HTML failed"));
+  return true;
+}
 
 /**
  * Writes the selected text, then removes it once the write succeeded and

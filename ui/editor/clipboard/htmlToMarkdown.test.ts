@@ -43,7 +43,7 @@ describe("pasted HTML as Markdown", () => {
     ],
     ["<!-- note --><p>after</p>", "after\n"],
     [
-      '<table><tr><th>A</th><th align="right">B</th></tr><tr><td>1|2</td><td>3</td></tr></table>',
+      '<table><tr><th>A</th><th align="right">B</th></tr><tr><td>1|2</td><td align="right">3</td></tr></table>',
       "| A | B |\n|---|---:|\n| 1\\|2 | 3 |\n",
     ],
     ["<p>   </p>", ""],

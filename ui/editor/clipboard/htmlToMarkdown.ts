@@ -7,6 +7,7 @@
 import TurndownService from "turndown";
 import { allowedImageSource, allowedLinkTarget } from "../linkTargets";
 import { fencedCode, inlineCode } from "./codeSpans";
+import { readTableElement, writeTableSource } from "../tables";
 
 const REFUSED_SCHEME = /^(?:javascript|vbscript|blob|ms-[a-z-]+):/i;
 const DATA_SCHEME = /^data:/i;
@@ -65,44 +66,14 @@ function listDepth(node: Node): number {
   return depth;
 }
 
-function cellText(cell: Element): string {
-  return (cell.textContent ?? "")
-    .replace(/\s+/g, " ")
-    .trim()
-    .replace(/\|/g, "\\|");
-}
-
-function alignment(cell: Element | undefined): string {
-  const align = (
-    cell?.getAttribute("align") ??
-    (cell as HTMLElement | undefined)?.style.textAlign ??
-    ""
-  ).toLowerCase();
-  if (align === "center") return ":---:";
-  if (align === "right") return "---:";
-  return "---";
-}
-
 /**
- * A pasted HTML table as a pipe table, its first row the header; a table
- * without cells gives nothing.
+ * A pasted HTML table in the form the table editor writes: pipes, or HTML
+ * when merged cells or cell alignments need it; an unreadable table gives
+ * nothing.
  */
 export function htmlTableMarkdown(table: HTMLTableElement): string {
-  const rows = [...table.rows].map((row) => [...row.cells]);
-  const columns = Math.max(0, ...rows.map((cells) => cells.length));
-  if (columns === 0) return "";
-  const line = (cells: Element[]) =>
-    "| " +
-    Array.from({ length: columns }, (_, i) =>
-      cells[i] ? cellText(cells[i]) : "",
-    ).join(" | ") +
-    " |";
-  const [header = [], ...body] = rows;
-  const delimiter =
-    "|" +
-    Array.from({ length: columns }, (_, i) => alignment(header[i])).join("|") +
-    "|";
-  return `\n\n${[line(header), delimiter, ...body.map(line)].join("\n")}\n\n`;
+  const model = readTableElement(table);
+  return model ? `\n\n${writeTableSource(model)}\n\n` : "";
 }
 
 function createService(): TurndownService {

@@ -61,10 +61,6 @@ function guarded(opened: Opened, action: () => void): () => void {
   };
 }
 
-function unavailable(label: string, shortcut?: string): MenuItem {
-  return { label, ...(shortcut && { shortcut }), disabled: true };
-}
-
 export function contextMenuItems(
   opened: Opened,
   spelling: SpellStatus,

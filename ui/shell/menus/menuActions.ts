@@ -210,6 +210,10 @@ export function copyMarkdown(): void {
   runOnActiveEditor(clip.copyMarkdown);
 }
 
+export function copyHtml(): void {
+  runOnActiveEditor(clip.copyHtml);
+}
+
 export function pastePlain(): void {
   runOnActiveEditor(clip.pastePlain);
 }

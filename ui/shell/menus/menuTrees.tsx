@@ -189,7 +189,7 @@ function editMenu(ctx: MenuContext, kind: MenuKind): MenuItem[] {
       ? [
           editor("Copy as Plain Text", "", act.copyPlain, noSel),
           editor("Copy as Markdown", "Ctrl+Shift+C", act.copyMarkdown, noSel),
-          unavailable("Copy as HTML"),
+          editor("Copy as HTML", "", act.copyHtml, noSel),
           editor("Paste as Plain Text", "Ctrl+Shift+V", act.pastePlain, noTab),
         ]
       : []),

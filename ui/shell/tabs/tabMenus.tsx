@@ -2,6 +2,7 @@
 import type { MenuItem } from "../../controls/Menu";
 import { CODE_LANGUAGES } from "../../editor/codeLanguages";
 import { revealPath } from "../host/bridge";
+import { newCanvas } from "../menus/menuActions";
 import { canSplitIn, currentPaneSet } from "../documents/tabList";
 import type { TabRecord } from "../documents/tabRecord";
 import { useDocumentStore } from "../store";
@@ -95,8 +96,7 @@ export function newTabItems(): MenuItem[] {
   return [
     { label: "Markdown (.md)", action: () => store().newTab("md") },
     { label: "Text (.txt)", action: () => store().newTab("txt") },
-    // The new-canvas dialog belongs to the canvas; until it is here the item waits.
-    { label: "Canvas (.pdf)", disabled: true },
+    { label: "Canvas (.pdf)", action: newCanvas },
     { label: "PDF Builder", action: () => store().newPdfBuilderTab() },
     {
       label: "Code File",
