@@ -423,4 +423,54 @@ describe("links, find and spelling", { timeout: 300_000 }, () => {
     );
     await page.close();
   });
+
+  it("underlines misspellings in table cells, not their code, and replaces one keeping its marks", async () => {
+    const { page } = await openNotes("table-spelling", {
+      "cells.md":
+        "| Name | Note |\n|---|---|\n| brave **wrld** | `speling` |\n",
+    });
+    await page.locator(".cm-table-wrap td").first().waitFor();
+    await page.waitForFunction(() =>
+      [...(CSS.highlights.get("quillory-spelling") ?? [])].some(
+        (range) => range.toString() === "wrld",
+      ),
+    );
+    const marked = await page.evaluate(() =>
+      [...(CSS.highlights.get("quillory-spelling") ?? [])].map((range) =>
+        range.toString(),
+      ),
+    );
+    assert.deepEqual(marked, ["wrld"]);
+
+    const at = await page.evaluate(() => {
+      const range = [
+        ...(CSS.highlights.get("quillory-spelling") ?? []),
+      ][0] as Range;
+      const rect = range.getBoundingClientRect();
+      return { x: rect.left + rect.width / 2, y: rect.top + rect.height / 2 };
+    });
+    await page.mouse.click(at.x, at.y, { button: "right" });
+    await page.getByRole("menuitem", { name: "Spellcheck" }).hover();
+    const submenu = page.locator(".qy-menu", {
+      has: page.getByRole("menuitem", { name: "Ignore wrld" }),
+    });
+    await submenu.waitFor();
+    await page.waitForFunction(
+      () =>
+        ![...document.querySelectorAll(".qy-menu [role=menuitem]")].some(
+          (item) => item.textContent?.includes("Checking spelling"),
+        ),
+    );
+    const first = submenu.getByRole("menuitem").first();
+    const suggestion = (
+      await first.locator(".qy-menu-label").innerText()
+    ).trim();
+    assert.notEqual(suggestion, "No suggestions");
+    await first.click();
+    await contentIs(
+      page,
+      `| Name | Note |\n|---|---|\n| brave **${suggestion}** | \`speling\` |\n`,
+    );
+    await page.close();
+  });
 });

@@ -40,7 +40,6 @@ export function cellElement(
   if (cs > 1) cell.colSpan = cs;
   cell.style.textAlign = effectiveAlign(t, r, c);
   cell.contentEditable = "true";
-  cell.spellcheck = true;
   const width = t.cols[c] ?? 0;
   if (cs === 1 && width > 0) cell.style.width = `${width}px`;
   const height = t.heights[r] ?? 0;

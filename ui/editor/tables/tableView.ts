@@ -7,6 +7,7 @@
 import { isolateHistory, redo, undo } from "@codemirror/commands";
 import type { EditorView } from "@codemirror/view";
 import { showMessage } from "../../controls/messages";
+import { registerSpellCell } from "../spelling/spellCells";
 import { replaceSelection, toggleMark, type CellEdit } from "./cellFormat";
 import {
   domPositionAt,
@@ -162,6 +163,7 @@ export class TableView {
     views.set(this.dom, this);
     this.moves = new TableMoves(this);
     this.listen();
+    this.registerSpelling();
   }
 
   // ---- position and writing back ----
@@ -257,6 +259,7 @@ export class TableView {
     const table = tableElement(this.model, this.cells);
     this.table.replaceWith(table);
     this.table = table;
+    this.registerSpelling();
     this.current = [
       Math.min(this.current[0], rowCount(this.model) - 1),
       Math.min(this.current[1], colCount(this.model) - 1),
@@ -365,6 +368,55 @@ export class TableView {
       canMerge(this.selection),
       canUnmerge(this.model, rect),
     );
+  }
+
+  // ---- spelling ----
+
+  /** Tells the spell checker where each cell is and how to replace a word in it. */
+  private registerSpelling(): void {
+    for (const [key, cell] of this.cells) {
+      const [r, c] = key.split(",").map(Number) as [number, number];
+      const table = this;
+      registerSpellCell(cell, {
+        get widgetPos() {
+          return table.position();
+        },
+        row: r,
+        column: c,
+        replace: (offset, word, replacement) =>
+          this.replaceWord(cell, r, c, offset, word, replacement),
+      });
+    }
+  }
+
+  /**
+   * Replaces the word found `offset` characters into the cell's shown text:
+   * the same occurrence of the word in the cell's source, its marks kept.
+   */
+  private replaceWord(
+    cell: HTMLElement,
+    r: number,
+    c: number,
+    offset: number,
+    word: string,
+    replacement: string,
+  ): boolean {
+    if (!cell.isConnected || !this.stillInPlace()) return false;
+    const shown = shownText(cell);
+    if (shown.slice(offset, offset + word.length) !== word) return false;
+    const occurrence = wordStarts(
+      shown.slice(0, offset + word.length),
+      word,
+    ).length;
+    const source = this.model.rows[r]?.[c] ?? "";
+    const at = wordStarts(source, word)[occurrence - 1];
+    if (at === undefined) return false;
+    const next =
+      source.slice(0, at) + replacement + source.slice(at + word.length);
+    this.setCell(r, c, next);
+    renderCell(cell, next, cell === this.focusedCell());
+    this.write("input.replace", r);
+    return true;
   }
 
   // ---- typing ----
@@ -969,4 +1021,24 @@ export class TableView {
   hitOf(element: Element) {
     return this.cellOf(element);
   }
+}
+
+/** The cell's text as read, without the syntax marks shown while it is edited. */
+function shownText(cell: HTMLElement): string {
+  const walker = document.createTreeWalker(cell, NodeFilter.SHOW_TEXT);
+  let text = "";
+  for (let node = walker.nextNode(); node; node = walker.nextNode())
+    if (!node.parentElement?.closest(".cm-md-mark"))
+      text += (node as Text).data;
+  return text;
+}
+
+/** Where `word` stands as a whole word in `text`. */
+function wordStarts(text: string, word: string): number[] {
+  const escaped = word.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
+  const pattern = new RegExp(
+    `(?<![\\p{L}\\p{N}_'])${escaped}(?![\\p{L}\\p{N}_])`,
+    "gu",
+  );
+  return [...text.matchAll(pattern)].map((match) => match.index);
 }
