@@ -435,7 +435,12 @@ describe("images in notes", { timeout: 300_000 }, () => {
     await page
       .locator(".qy-tab.active", { hasText: "Meeting notes.md" })
       .waitFor();
-    await page.locator(".qy-editor-scroll[data-active] img.cm-img").waitFor();
+    // The closed tab's editor may still be leaving while the new one shows.
+    await page.waitForFunction(
+      () =>
+        document.querySelectorAll(".qy-editor-scroll[data-active] img.cm-img")
+          .length === 1,
+    );
     assert.deepEqual(await shownColours(page), [BLUE]);
     await page.close();
   });

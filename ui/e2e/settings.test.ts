@@ -437,7 +437,15 @@ describe("settings and appearance", { timeout: 300_000 }, () => {
     const page = await openAppPage(browser, first);
     await page.locator(".cm-content").first().click();
     await page.keyboard.type("kept");
-    await untilSessionHolds(configDir, () => true);
+    // The session is written at start too: wait for the one holding the text.
+    for (let i = 0; i < 100; i++) {
+      const written = await readFile(
+        path.join(configDir, "session.json"),
+        "utf8",
+      ).catch(() => "");
+      if (written.includes("kept")) break;
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
     await page.close();
     await first.stop();
 
