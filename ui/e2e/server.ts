@@ -2,7 +2,7 @@
  * Starts the host's loopback test server: the real host code answering
  * commands for pages served over HTTP, guarded by a per-run token.
  */
-import { spawn } from "node:child_process";
+import { spawn, type ChildProcess } from "node:child_process";
 import { randomBytes } from "node:crypto";
 import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
@@ -27,6 +27,16 @@ export interface TestServer {
   /** Ends the process at once with SIGKILL, as a crash would; files stay. */
   kill(): Promise<void>;
 }
+
+/**
+ * Servers still running. A test that fails before stopping its server must
+ * not keep the test file's process alive: the servers do not hold it open,
+ * and whatever is left is ended when the process exits.
+ */
+const running = new Set<ChildProcess>();
+process.once("exit", () => {
+  for (const child of running) child.kill("SIGKILL");
+});
 
 /** Starts a server; `extraArgs` go before the launch arguments (e.g. a body cap). */
 export async function startTestServer(
@@ -65,6 +75,9 @@ export async function startTestServer(
       },
     },
   );
+  running.add(child);
+  child.once("close", () => running.delete(child));
+  child.unref();
   let errors = "";
   child.stderr
     .setEncoding("utf8")
@@ -110,6 +123,9 @@ export async function startTestServer(
         ),
       );
     });
+    // Its output streams no longer hold the process open either.
+    (child.stdout as unknown as { unref(): void }).unref();
+    (child.stderr as unknown as { unref(): void }).unref();
     return { origin, token, configDir, dataDir, stop: cleanUp, kill };
   } catch (error) {
     await cleanUp();
