@@ -4,18 +4,14 @@
  * limits refused with their messages, and block options acting on the note.
  */
 import assert from "node:assert/strict";
-import { mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
+import { mkdtemp, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, it } from "node:test";
 import type { Browser, Page } from "playwright-core";
 import { launchBrowser } from "./browser.js";
-import {
-  openAppPage,
-  postTestRoute,
-  startTestServer,
-  type TestServer,
-} from "./server.js";
+import { startTestServer, type TestServer } from "./server.js";
+import { openFileInApp, savedAs } from "./notes.js";
 
 describe("insert menus", { timeout: 240_000 }, () => {
   let dir: string;
@@ -40,27 +36,8 @@ describe("insert menus", { timeout: 240_000 }, () => {
   ): Promise<{ page: Page; file: string }> {
     const file = path.join(dir, name);
     await writeFile(file, text);
-    const page = await openAppPage(browser, server);
-    const status = await postTestRoute(page, server, "emit", {
-      event: "quillory:open-file",
-      payload: file,
-      target: "main",
-    });
-    assert.equal(status, 200);
-    await page.locator(".qy-tab.active", { hasText: name }).waitFor();
-    await page.locator(".qy-editor-scroll[data-active] .cm-content").waitFor();
+    const page = await openFileInApp(browser, server, file);
     return { page, file };
-  }
-
-  async function savedAs(page: Page, file: string, expected: string) {
-    await page.keyboard.press("Control+s");
-    let text = "";
-    for (let attempt = 0; attempt < 100; attempt += 1) {
-      text = await readFile(file, "utf8");
-      if (text === expected) return;
-      await page.waitForTimeout(50);
-    }
-    assert.equal(text, expected);
   }
 
   it("opens on a slash starting a word, filters, dismisses and inserts from the keyboard", async () => {

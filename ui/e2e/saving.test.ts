@@ -427,7 +427,9 @@ describe("saving and the session", { timeout: 300_000 }, () => {
     // Unsaved changes would be lost, so the window asks; the answer closes it.
     await closeWindow(page, first);
     const question = page.getByRole("dialog", { name: "Close window?" });
-    await question.getByRole("button", { name: "Close Without Saving" }).click();
+    await question
+      .getByRole("button", { name: "Close Without Saving" })
+      .click();
     await page.waitForFunction(() =>
       window.sent.some((entry) => entry.command === "window_destroy"),
     );

@@ -203,8 +203,8 @@ describe("tab strip and split view", { timeout: 240_000 }, () => {
       [
         ["Markdown (.md)", "1"],
         ["Text (.txt)", "2"],
-        ["Canvas (.pdf)", ""],
-        ["PDF Builder", "3"],
+        ["Canvas (.pdf)", "3"],
+        ["PDF Builder", "4"],
         ["Code File", ""],
       ],
     );

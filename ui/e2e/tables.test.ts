@@ -10,12 +10,8 @@ import path from "node:path";
 import { after, before, describe, it } from "node:test";
 import type { Browser, Page } from "playwright-core";
 import { launchBrowser } from "./browser.js";
-import {
-  openAppPage,
-  postTestRoute,
-  startTestServer,
-  type TestServer,
-} from "./server.js";
+import { startTestServer, type TestServer } from "./server.js";
+import { openFileInApp, savedAs } from "./notes.js";
 
 const PIPE = "| Name | Qty |\n|---|---:|\n| apple | 3 |\n| pear | 5 |";
 
@@ -46,27 +42,8 @@ describe("tables", { timeout: 300_000 }, () => {
     await writeFile(file, text);
     await server?.stop();
     server = await startTestServer([], { configDir });
-    const page = await openAppPage(browser, server);
-    const status = await postTestRoute(page, server, "emit", {
-      event: "quillory:open-file",
-      payload: file,
-      target: "main",
-    });
-    assert.equal(status, 200);
-    await page.locator(".qy-tab.active", { hasText: name }).waitFor();
-    await page.locator(".qy-editor-scroll[data-active] .cm-content").waitFor();
+    const page = await openFileInApp(browser, server, file);
     return { page, file };
-  }
-
-  async function savedAs(page: Page, file: string, expected: string) {
-    await page.keyboard.press("Control+s");
-    let text = "";
-    for (let attempt = 0; attempt < 100; attempt += 1) {
-      text = await readFile(file, "utf8");
-      if (text === expected) return;
-      await page.waitForTimeout(50);
-    }
-    assert.equal(text, expected);
   }
 
   const cell = (page: Page, r: number, c: number, table = 0) =>
