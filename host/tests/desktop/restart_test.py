@@ -28,6 +28,11 @@ QUILLORY = desktop_test.QUILLORY
 WAIT = 30
 
 # What the user sees of the tabs: strip order, title, unsaved dot, selection.
+TAB_BY_TITLE = """
+return [...document.querySelectorAll('.qy-tabstrip .qy-tab')].find(
+  (tab) => tab.querySelector('.qy-tab-title-text').textContent === arguments[0]);
+"""
+
 TABS = """
 return [...document.querySelectorAll('.qy-tabstrip .qy-tab')].map((tab) => ({
   title: tab.querySelector('.qy-tab-title-text').textContent,
@@ -70,8 +75,10 @@ class Window(WebDriver):
                         f"{json.dumps(title)} && !!document.querySelector('.qy-editor-scroll[data-active] .cm-content')")
 
     def click_tab(self, title):
-        index = [tab["title"] for tab in self.tabs()].index(title)
-        element = self.element(f".qy-tabstrip .qy-tab:nth-child({index + 1})")
+        # The strip holds more than tabs (groups, arrows): find the tab by its title.
+        element = next(iter(self.execute(TAB_BY_TITLE, title).values()))
+        # The page may be ready a moment before its window is shown.
+        self.wait_until("return document.visibilityState === 'visible' && innerWidth > 0;")
         self._send("POST", self._path(f"element/{element}/click"), {})
         self.wait_for_active_tab(title)
 

@@ -92,6 +92,7 @@ class WindowsTest(ProgramTestCase):
 
     def test_drops_land_by_the_band_under_the_pointer_and_the_ghost_follows_it(self):
         main = self.start()
+        wait_for(lambda: len(self.visible()) == 1, "the main window did not show")
         [main_id] = self.visible()
         self.xdotool("windowmove", main_id, 0, 0)
         self.assertEqual(self.host(main, "new_window"), (200, "null"))
@@ -170,6 +171,7 @@ class WindowsTest(ProgramTestCase):
 
     def test_unsaved_text_moves_out_and_back_and_survives_a_kill(self):
         main = self.start()
+        wait_for(lambda: len(self.visible()) == 1, "the main window did not show")
         [main_id] = self.visible()
         self.xdotool("windowmove", main_id, 0, 0)
         main.type_text("Words that travel")
