@@ -87,6 +87,8 @@ export async function startTestServer(
   );
 
   const cleanUp = async () => {
+    // Waiting for the end holds the process open again.
+    child.ref();
     if (child.exitCode === null && child.signalCode === null)
       child.kill("SIGTERM");
     await exited;
@@ -96,6 +98,7 @@ export async function startTestServer(
   };
 
   const kill = async () => {
+    child.ref();
     child.kill("SIGKILL");
     await exited;
   };
