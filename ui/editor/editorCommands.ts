@@ -22,7 +22,6 @@ import {
   frontMatter,
   horizontalRule,
   image,
-  insertText,
   mathBlock,
   paragraphAfter,
   paragraphBefore,
@@ -82,8 +81,4 @@ export function runChart(kind: ChartKind): boolean {
 
 export function runImage(source: string, alt = ""): boolean {
   return runOnActiveEditor(image(source, alt));
-}
-
-export function runInsertText(text: string): boolean {
-  return runOnActiveEditor(insertText(text));
 }

@@ -1,9 +1,5 @@
 /** The commands that insert blocks and snippets at the selection. */
-import {
-  EditorSelection,
-  type StateCommand,
-  type TransactionSpec,
-} from "@codemirror/state";
+import { type StateCommand, type TransactionSpec } from "@codemirror/state";
 import { imageTarget } from "../shell/host/imageTarget";
 
 /** Inserts `text` at the start of the main selection (keeping the selected text) with the caret at `caret` within it. */
@@ -220,22 +216,6 @@ export const insertLink: StateCommand = ({ state, dispatch }) => {
   dispatch(state.update(spec, { userEvent: "input", scrollIntoView: true }));
   return true;
 };
-
-/** Replaces the main selection by `text`, caret after it. */
-export function insertText(text: string): StateCommand {
-  return ({ state, dispatch }) => {
-    const { from, to } = state.selection.main;
-    dispatch(
-      state.update({
-        changes: { from, to, insert: text },
-        selection: EditorSelection.cursor(from + text.length),
-        userEvent: "input.paste",
-        scrollIntoView: true,
-      }),
-    );
-    return true;
-  };
-}
 
 /** Deletes the main selection when it is not empty. */
 export const deleteSelection: StateCommand = ({ state, dispatch }) => {
