@@ -12,7 +12,7 @@ APT_PACKAGES=(
   xvfb xauth xdotool openbox imagemagick chromium dbus-x11
   libenchant-2-dev hunspell-en-us hunspell webkit2gtk-driver poppler-utils
   g++-mingw-w64-x86-64 wine64 desktop-file-utils libglib2.0-bin
-  libreoffice-writer-nogui pandoc
+  libreoffice-writer-nogui pandoc qpdf mupdf-tools
 )
 
 missing=()
