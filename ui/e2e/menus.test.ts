@@ -310,11 +310,23 @@ describe("menus", { timeout: 300_000 }, () => {
       "Clear Recent Files",
     ]);
     const kinds = await menuOpen(page, 1)
-      .locator(".qy-menu-icon svg")
+      .locator(".qy-menu-icon > *")
       .evaluateAll((icons) =>
-        icons.map((icon) => icon.getAttribute("data-kind")),
+        icons.map(
+          (icon) =>
+            icon.getAttribute("data-kind") ?? icon.getAttribute("data-lang"),
+        ),
       );
-    assert.deepEqual(kinds, ["markdown", ...Array(8).fill("code"), "markdown"]);
+    assert.deepEqual(kinds, [
+      "markdown",
+      ...Array(8).fill("python"),
+      "markdown",
+    ]);
+    // The language's own icon is drawn as an image.
+    await menuOpen(page, 1)
+      .locator('img.qy-lang-icon[data-lang="python"][src^="data:image/svg"]')
+      .first()
+      .waitFor();
 
     // 0 opens the tenth.
     await page.keyboard.press("0");
@@ -591,6 +603,52 @@ describe("menus", { timeout: 300_000 }, () => {
       filters.map((filter) => filter.name),
       ["Images"],
     );
+    await page.close();
+  });
+
+  it("prints from Alt+Shift+P with the export page settings, as File > Print… does", async () => {
+    const page = await openApp();
+    await typeInEditor(page, "printed");
+    await page.evaluate(() =>
+      (window as unknown as StoreWindow).quilloryStore.getState().setSettings({
+        exportPdfPageSize: "Legal",
+        exportPdfOrientation: "landscape",
+        exportPdfMargins: "narrow",
+      }),
+    );
+    await page.keyboard.press("Alt+Shift+P");
+    const frame = page.locator("iframe.qy-print-frame");
+    await frame.waitFor({ state: "attached" });
+    const html = (await frame.getAttribute("srcdoc")) ?? "";
+    assert.match(html, /@page\{size:Legal landscape;margin:10mm;/);
+    assert.match(html, /printed/);
+    await page.close();
+  });
+
+  it("opens the find bar from the code ribbon, with the replace row for Replace", async () => {
+    const page = await openApp();
+    await page.evaluate(() =>
+      (window as unknown as StoreWindow).quilloryStore
+        .getState()
+        .newTab("code", "python"),
+    );
+    const ribbon = page.locator(".qy-editing-ribbon");
+    await ribbon.getByRole("button", { name: "Language" }).click();
+    await menuOpen(page, 0)
+      .locator('img.qy-lang-icon[data-lang="python"]')
+      .waitFor();
+    await page.keyboard.press("Escape");
+    await ribbon.getByRole("button", { name: "Replace", exact: true }).click();
+    const replaceField = page.getByRole("textbox", {
+      name: "Replace",
+      exact: true,
+    });
+    await replaceField.waitFor();
+    await page.keyboard.press("Escape");
+    await replaceField.waitFor({ state: "hidden" });
+    await ribbon.getByRole("button", { name: "Find", exact: true }).click();
+    await page.getByRole("textbox", { name: "Find", exact: true }).waitFor();
+    assert.equal(await replaceField.count(), 0);
     await page.close();
   });
 

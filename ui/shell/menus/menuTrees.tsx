@@ -3,13 +3,15 @@
  * fields they depend on (never from a tab's text). Items whose feature this
  * build does not have are present and disabled.
  */
+import type { ReactNode } from "react";
 import type { MenuItem } from "../../controls/menuItems";
 import { CODE_LANGUAGES } from "../../editor/codeLanguages";
 import type { DocFormat } from "../documents/tabRecord";
 import { extensionOf, languageOfName } from "../documents/fileNames";
 import { baseName } from "../host/paths";
 import type { UiFlags } from "../store";
-import { FileKindIcon, type IconKind } from "../TabIcon";
+import { FileKindIcon } from "../TabIcon";
+import { LanguageIcon } from "./LanguageIcon";
 import * as code from "../../editor/codeCommands";
 import { openFind } from "../find/findOpening";
 import { resetZoom } from "../workspace/zoom";
@@ -68,13 +70,15 @@ function unavailable(label: string, shortcut?: string): MenuItem {
   };
 }
 
-function recentIconKind(path: string): IconKind {
+/** By type: canvas for PDFs, the language's own for code, Markdown, else text. */
+function recentIcon(path: string): ReactNode {
   const name = baseName(path) || path;
   const extension = extensionOf(name);
-  if (extension === "pdf") return "canvas";
-  if (languageOfName(name) !== undefined) return "code";
-  if (["md", "markdown", "mdown", "mkd"].includes(extension)) return "markdown";
-  return "text";
+  if (extension === "pdf") return <FileKindIcon kind="canvas" />;
+  const language = languageOfName(name);
+  if (language !== undefined) return <LanguageIcon name={language} />;
+  const markdown = ["md", "markdown", "mdown", "mkd"].includes(extension);
+  return <FileKindIcon kind={markdown ? "markdown" : "text"} />;
 }
 
 function openRecentMenu(recentFiles: readonly string[]): MenuItem {
@@ -84,7 +88,7 @@ function openRecentMenu(recentFiles: readonly string[]): MenuItem {
       : [
           ...recentFiles.map((path) => ({
             label: baseName(path) || path,
-            icon: <FileKindIcon kind={recentIconKind(path)} />,
+            icon: recentIcon(path),
             action: () => act.openRecent(path),
           })),
           SEP,

@@ -11,8 +11,9 @@ import { Menu, type MenuItem } from "../../controls/Menu";
 import * as code from "../../editor/codeCommands";
 import { codeWrapOn, subscribeCodeWrap } from "../../editor/codeWrap";
 import { CODE_LANGUAGES, findCodeLanguage } from "../../editor/codeLanguages";
+import { openFind } from "../find/findOpening";
 import { useDocumentStore } from "../store";
-import { FileKindIcon } from "../TabIcon";
+import { LanguageIcon } from "../menus/LanguageIcon";
 import * as act from "../menus/menuActions";
 import { ToolStrip, type Tool } from "./ToolStrip";
 import { useCaretFormat } from "./useCaretFormat";
@@ -183,18 +184,15 @@ function CodeRibbon({
       icon: Tool["icon"],
       group: number,
       action: () => void,
-      disabled = false,
     ): Tool => ({
       id,
       tooltip,
       label: tooltip.replace(/ \(.*\)$/, ""),
       icon,
       group,
-      disabled,
+      disabled: false,
       action,
     });
-    const waiting = () =>
-      console.error("Find and replace is not available in this build");
     return [
       tool(
         "comment",
@@ -205,8 +203,8 @@ function CodeRibbon({
       ),
       tool("indent", "Indent (Tab)", "indent", 0, code.indent),
       tool("outdent", "Outdent (Shift+Tab)", "outdent", 0, code.outdent),
-      tool("find", "Find (Ctrl+F)", "find", 1, waiting, true),
-      tool("replace", "Replace (Ctrl+H)", "replace", 1, waiting, true),
+      tool("find", "Find (Ctrl+F)", "find", 1, () => openFind(false)),
+      tool("replace", "Replace (Ctrl+H)", "replace", 1, () => openFind(true)),
       tool("line", "Go to line (Ctrl+G)", "goToLine", 1, code.gotoLine),
       {
         ...tool("wrap", "Word wrap (Alt+Z)", "wordWrap", 2, code.toggleWrap),
@@ -235,7 +233,7 @@ function CodeRibbon({
         items={() =>
           CODE_LANGUAGES.map((entry) => ({
             label: entry.label,
-            icon: <FileKindIcon kind="code" />,
+            icon: <LanguageIcon name={entry.id} />,
             checked: entry.id === language?.id,
             action: () => act.setLanguage(entry.id),
           }))
