@@ -11,6 +11,7 @@ import path from "node:path";
 import { after, before, describe, it } from "node:test";
 import type { Browser, Page } from "playwright-core";
 import { launchBrowser } from "./browser.js";
+import { openFileInApp } from "./notes.js";
 import {
   openAppPage,
   postTestRoute,
@@ -293,9 +294,15 @@ describe("settings and appearance", { timeout: 300_000 }, () => {
       open: true,
       inert: true,
       tabs: 0,
-      focused: "Back",
+      focused: "Back to editor",
       heading: "General",
     });
+    // In a field Alt+Left moves the caret by word; it does not close the settings.
+    await expand(page, "Autosave");
+    await page.getByRole("spinbutton", { name: "Interval" }).focus();
+    await page.keyboard.press("Alt+ArrowLeft");
+    await page.waitForTimeout(200);
+    assert.equal((await state()).open, true);
     await page.evaluate(() => {
       window.dispatchEvent(
         new CustomEvent("qy:settings-section", { detail: "About" }),
@@ -328,6 +335,103 @@ describe("settings and appearance", { timeout: 300_000 }, () => {
     await page.locator(".qy-settings-back").click();
     await page.waitForFunction(
       () => !document.documentElement.classList.contains("settings-open"),
+    );
+    await page.close();
+  });
+
+  it("sets, shows and clears keys from the shortcut page, and the editor and menus follow them", async () => {
+    const file = path.join(dir, "keys.md");
+    await writeFile(file, "word\n");
+    const page = await openFileInApp(browser, server, file);
+    const writes: string[] = [];
+    page.on("request", (request) => {
+      if (new URL(request.url()).pathname === "/__ipc/write_text")
+        writes.push(request.postData() ?? "");
+    });
+    await openSettings(page, "General");
+    await page.getByRole("button", { name: /^Shortcuts/ }).click();
+    const search = page.getByRole("searchbox", { name: "Search shortcuts" });
+    const dialog = page.getByRole("dialog", { name: "Set Shortcut Key" });
+    const save = dialog.getByRole("button", { name: "Save" });
+
+    await search.fill("bold");
+    await page
+      .getByRole("button", { name: "Edit Format / Bold shortcut" })
+      .click();
+    await dialog.waitFor();
+    await page.keyboard.press("Control+o");
+    assert.equal(
+      await dialog.getByRole("alert").textContent(),
+      "Shortcut key is occupied: File / Open",
+    );
+    assert.equal(await save.isDisabled(), true);
+    await page.keyboard.press("Control+j");
+    assert.equal(await dialog.getByRole("alert").count(), 0);
+    await save.click();
+    await dialog.waitFor({ state: "detached" });
+    assert.equal(
+      await page
+        .getByRole("button", { name: "Edit Format / Bold shortcut" })
+        .textContent(),
+      "CtrlJ",
+    );
+
+    await search.fill("file / save");
+    await page
+      .getByRole("button", { name: "Edit File / Save shortcut" })
+      .click();
+    await dialog.getByRole("button", { name: "Clear" }).click();
+    await dialog.waitFor({ state: "detached" });
+    assert.equal(
+      JSON.parse(
+        (await page.evaluate(() => localStorage.getItem("qy.shortcuts.v1"))) ??
+          "{}",
+      ),
+      { "Format / Bold": "Ctrl+J", "File / Save": "" },
+    );
+    await page.locator(".qy-settings-back").click();
+    await page.waitForFunction(
+      () => !document.documentElement.classList.contains("settings-open"),
+    );
+
+    const firstRows = async (title: string) => {
+      await page.locator(`.qy-menu-top[data-title="${title}"]`).click();
+      const menu = page.locator('.qy-menu[data-depth="0"]:not(.qy-closing)');
+      await menu.waitFor();
+      const rows = await menu
+        .locator(":scope > .qy-menu-item")
+        .evaluateAll((items) =>
+          items.map((row) =>
+            [".qy-menu-label", ".qy-menu-key"]
+              .map((part) => row.querySelector(part)?.textContent ?? "")
+              .join("|"),
+          ),
+        );
+      await page.keyboard.press("Escape");
+      await menu.waitFor({ state: "detached" });
+      return rows;
+    };
+    assert.equal((await firstRows("Format"))[0], "Bold|Ctrl+J");
+    assert.ok((await firstRows("File")).includes("Save|"));
+
+    const line = page.locator(".cm-line").first();
+    await line.dblclick();
+    await page.keyboard.press("Control+j");
+    await page.waitForFunction(() =>
+      document.querySelector(".cm-content")?.textContent?.includes("**word**"),
+    );
+    await page.keyboard.press("Control+b");
+    await page.keyboard.press("Control+s");
+    await page.waitForTimeout(800);
+    assert.equal(await readFile(file, "utf8"), "word\n");
+    assert.deepEqual(
+      writes.filter((body) => body.includes(`"path":${JSON.stringify(file)}`)),
+      [],
+      "a cleared Save key writes nothing",
+    );
+    assert.match(
+      (await page.locator(".cm-content").textContent()) ?? "",
+      /^\*\*word\*\*$/,
     );
     await page.close();
   });

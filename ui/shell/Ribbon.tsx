@@ -4,6 +4,7 @@
  * "What's new" opens a page this build does not have yet, so it is shown
  * disabled rather than doing nothing.
  */
+import { useEffect, useRef, useState } from "react";
 import { Icon } from "../controls/icons";
 import { openSettings } from "../settings/window/openSettings";
 import { MenuBar } from "./menus/MenuBar";
@@ -28,6 +29,33 @@ function RibbonToggle() {
   );
 }
 
+/** How long the gear turns after a press. */
+const COG_TURN_MS = 450;
+
+/** The gear: opens the settings unless they are open, turning once as it does. */
+function SettingsGear() {
+  const [turning, setTurning] = useState(false);
+  const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+  useEffect(() => () => clearTimeout(timer.current), []);
+  const press = () => {
+    clearTimeout(timer.current);
+    setTurning(true);
+    timer.current = setTimeout(() => setTurning(false), COG_TURN_MS);
+    if (!useDocumentStore.getState().ui.settingsOpen) openSettings();
+  };
+  return (
+    <button
+      type="button"
+      className={turning ? "qy-ribbon-btn cog-turning" : "qy-ribbon-btn"}
+      title="Settings (Ctrl+,)"
+      aria-label="Settings"
+      onClick={press}
+    >
+      <Icon name="settings" />
+    </button>
+  );
+}
+
 export function Ribbon() {
   return (
     <>
@@ -44,15 +72,7 @@ export function Ribbon() {
             <Icon name="announce" />
           </button>
           <RibbonToggle />
-          <button
-            type="button"
-            className="qy-ribbon-btn"
-            title="Settings (Ctrl+,)"
-            aria-label="Settings"
-            onClick={() => openSettings()}
-          >
-            <Icon name="settings" />
-          </button>
+          <SettingsGear />
         </div>
       </div>
       <EditingRibbon />

@@ -130,8 +130,8 @@ function SettingsBack() {
     <button
       type="button"
       className="qy-settings-back"
-      title="Back (Alt+Left)"
-      aria-label="Back"
+      title="Back"
+      aria-label="Back to editor"
       onClick={closeSettings}
     >
       <Icon name="back" />

@@ -59,6 +59,15 @@ function backExitMs(nested: Nested | null) {
   return nested?.kind === "shortcuts" ? 333 : 167;
 }
 
+/** Alt+Left moves by word in a field or the editor, so there it does not close the settings. */
+function takesTextKeys(target: EventTarget | null): boolean {
+  return (
+    target instanceof HTMLElement &&
+    (target.isContentEditable ||
+      target.closest("input, textarea, .cm-editor") !== null)
+  );
+}
+
 /** Moves the rail's pill to the current section: it stretches towards it, then settles. */
 function usePill(section: SettingsSection, open: boolean) {
   const rail = useRef<HTMLElement>(null);
@@ -247,7 +256,8 @@ export function SettingsWindow() {
         !event.ctrlKey &&
         !event.shiftKey &&
         !event.metaKey &&
-        event.key === "ArrowLeft"
+        event.key === "ArrowLeft" &&
+        !takesTextKeys(event.target)
       ) {
         event.preventDefault();
         closeSettings();

@@ -1,4 +1,5 @@
 /** Accessibility, Image and About. */
+import { showError } from "../../controls/messages";
 import { assetsRoot, openPath } from "../../shell/host/bridge";
 import { Expander, Group, Row, Toggle } from "./controls";
 import { useSetting } from "./useSetting";
@@ -77,7 +78,7 @@ async function openAssetsFolder() {
   try {
     await openPath(await assetsRoot());
   } catch (error) {
-    window.alert(error instanceof Error ? error.message : String(error));
+    await showError("Could not open assets folder", error);
   }
 }
 
