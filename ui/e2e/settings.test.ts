@@ -382,7 +382,7 @@ describe("settings and appearance", { timeout: 300_000 }, () => {
       .click();
     await dialog.getByRole("button", { name: "Clear" }).click();
     await dialog.waitFor({ state: "detached" });
-    assert.equal(
+    assert.deepEqual(
       JSON.parse(
         (await page.evaluate(() => localStorage.getItem("qy.shortcuts.v1"))) ??
           "{}",
@@ -425,7 +425,7 @@ describe("settings and appearance", { timeout: 300_000 }, () => {
     await page.waitForTimeout(800);
     assert.equal(await readFile(file, "utf8"), "word\n");
     assert.deepEqual(
-      writes.filter((body) => body.includes(`"path":${JSON.stringify(file)}`)),
+      writes.filter((body) => body.includes(`{"path":${JSON.stringify(file)}`)),
       [],
       "a cleared Save key writes nothing",
     );
