@@ -40,11 +40,11 @@ class FileMenuScreenshotTest(unittest.TestCase):
         cls.home = tempfile.mkdtemp(prefix="qy-menus-")
         env = desktop_test.program_env(cls.home, display)
         cls.env = env
-        # Two recent files, so the screenshot shows Open Recent with its file icons.
+        # Three recent files, so the screenshot shows Open Recent with its file icons.
         config = os.path.join(env["XDG_CONFIG_HOME"], "app.quillory")
         os.makedirs(config)
         with open(os.path.join(config, "session.json"), "w") as f:
-            json.dump({"tabs": [], "settings": {"recentFiles": ["/notes/plan.md", "/notes/page.pdf"]}}, f)
+            json.dump({"tabs": [], "settings": {"recentFiles": ["/notes/plan.md", "/notes/tool.py", "/notes/page.pdf"]}}, f)
         cls.page = None
         try:
             cls.page = WebDriver(QUILLORY, env)
@@ -72,7 +72,17 @@ class FileMenuScreenshotTest(unittest.TestCase):
         self.page._send("POST", self.page._path("actions"),
                         {"actions": [{"type": "key", "id": "keys", "actions": actions}]})
 
+    def region(self, box, source=None):
+        """The raw pixels of a box of the screen, or of an earlier screenshot."""
+        crop = f"{box['width']}x{box['height']}+{box['x']}+{box['y']}"
+        command = (["convert", source, "-crop", crop] if source
+                   else ["import", "-window", "root", "-crop", crop])
+        return subprocess.run([*command, "-depth", "8", "rgb:-"], env=self.env, capture_output=True,
+                              timeout=30, check=True).stdout
+
     def test_the_file_menu_opens_with_its_icons_drawn(self):
+        before = os.path.join(tempfile.mkdtemp(dir=self.home), "before.png")
+        subprocess.run(["import", "-window", "root", before], env=self.env, timeout=30, check=True)
         self.click('.qy-menu-top[data-title="File"]')
         self.page.wait_until("return document.querySelector('.qy-menu[data-depth=\"0\"]') !== null")
         labels = self.page.execute("""
@@ -89,7 +99,12 @@ class FileMenuScreenshotTest(unittest.TestCase):
             return [...document.querySelectorAll('.qy-menu[data-depth="1"] .qy-menu-label')]
               .map((label) => label.textContent);
         """)
-        self.assertEqual(recent, ["plan.md", "page.pdf", "Clear Recent Files"])
+        self.assertEqual(recent, ["plan.md", "tool.py", "page.pdf", "Clear Recent Files"])
+        # A code file shows its language's icon, an image the page draws from the same icon set.
+        self.page.wait_until("""
+            const icon = document.querySelector('.qy-menu[data-depth="1"] img.qy-lang-icon[data-lang="python"]');
+            return icon !== null && icon.complete && icon.naturalWidth > 0;
+        """)
 
         icons = self.page.execute(ICON_SIZES)
         names = {icon["name"] for icon in icons}
@@ -112,7 +127,19 @@ class FileMenuScreenshotTest(unittest.TestCase):
             const menu = document.querySelector('.qy-menu[data-depth="0"]');
             return menu && getComputedStyle(menu).opacity === '1';
         """)
-        time.sleep(1.0)  # and let the window paint it
+        # A busy machine can put the screen seconds behind the page: wait until the
+        # submenu is on the screen, not only in the page, before taking the picture.
+        box = self.page.execute("""
+            const box = document.querySelector('.qy-menu[data-depth="1"]').getBoundingClientRect();
+            return {x: Math.round(window.screenX + box.left), y: Math.round(window.screenY + box.top),
+                    width: Math.round(box.width), height: Math.round(box.height)};
+        """)
+        empty = self.region(box, before)
+        deadline = time.monotonic() + 60
+        while self.region(box) == empty:
+            self.assertLess(time.monotonic(), deadline, "the submenu never reached the screen")
+            time.sleep(0.5)
+        time.sleep(1.0)  # and let the window finish painting it
         shot = os.path.join(ARTIFACTS, "desktop-file-menu.png")
         subprocess.run(["import", "-window", "root", shot], env=self.env, timeout=30, check=True)
         self.assertGreater(os.path.getsize(shot), 0)
