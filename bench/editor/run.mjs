@@ -12,7 +12,7 @@
 // when present) against the same window with the chrome taken out of the
 // layout, in interleaved rounds, as the median and range of the rounds'
 // medians. Needs `npm ci` and `npm run build` in ui/ and a built host test
-// server. Usage: node bench/editor/run.mjs
+// server. Usage: node bench/editor/run.mjs [presses] [chrome rounds] [chrome presses]
 
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -21,9 +21,10 @@ import { keyToFrameTimes, launchChromium, loadApp, median, startServer } from ".
 import { bundleInUi, makeNote } from "./sampleNote.mjs";
 
 const SIZE = 5 * 1024 * 1024;
-const PRESSES = 200;
-const CHROME_ROUNDS = 5;
-const CHROME_PRESSES = 100;
+// Fewer presses and rounds give a quicker, rougher figure on a busy machine.
+const PRESSES = Number(process.argv[2] ?? 200);
+const CHROME_ROUNDS = Number(process.argv[3] ?? 5);
+const CHROME_PRESSES = Number(process.argv[4] ?? 100);
 
 const percentile = (xs, p) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * p))];
 

@@ -46,7 +46,7 @@ function startCounting() {
       for (const node of record.addedNodes)
         if (node instanceof Element && (node.matches(".cm-editor") || node.querySelector(".cm-editor"))) state.rebuilds++;
   });
-  state.observer.observe(document.querySelector(".qy-doc-area"), { childList: true, subtree: true });
+  state.observer.observe(document.querySelector(".qy-main"), { childList: true, subtree: true });
   let last = window.quilloryStore.getState().settings;
   state.unsubscribe = window.quilloryStore.subscribe((s) => {
     if (s.settings !== last) state.changes++;
