@@ -123,6 +123,18 @@ describe("formulas", { timeout: 240_000 }, () => {
     await page.keyboard.press("Control+z");
     await savedAs(page, file, "x $a$ y");
 
+    // A slash menu opened inside the formula takes the ribbon's place.
+    await page.keyboard.press("Control+Home");
+    for (let i = 0; i < 4; i += 1) await page.keyboard.press("ArrowRight");
+    await ribbon(page).waitFor();
+    await page.keyboard.type(" /");
+    await page.locator(".qy-slash-menu:not([hidden])").waitFor();
+    await ribbon(page).waitFor({ state: "detached" });
+    await page.keyboard.press("Backspace");
+    await page.keyboard.press("Backspace");
+    await ribbon(page).waitFor();
+    await savedAs(page, file, "x $a$ y");
+
     await page.keyboard.press("End");
     await ribbon(page).waitFor({ state: "detached" });
     await page.close();

@@ -1,4 +1,4 @@
-import { beforeAll, describe, expect, it } from "vitest";
+import { beforeAll, describe, expect, it, vi } from "vitest";
 import { assetUrl } from "../shell/host/transport";
 import { resolveImageSource } from "./imageSources";
 import { renderInline } from "./inlineMarkdown";
@@ -112,6 +112,27 @@ describe("inline Markdown", () => {
         `<img src="${assetUrl("/tmp/q.png").replace(/&/g, "&amp;")}" alt="q" data-source="![q](/tmp/q.png)"> ` +
         '<img src="https://x.org/w.png" alt="w" data-source="![w](https://x.org/w.png)">',
     );
+  });
+});
+
+describe("formulas rendered before KaTeX has loaded", () => {
+  it("show their TeX, then are drawn in place once it arrives", async () => {
+    vi.resetModules();
+    const fresh = await import("./inlineMarkdown");
+    document.body.innerHTML = fresh.renderInline("a $x^2$ and $$y$$ b");
+    const formulas = [...document.querySelectorAll(".cm-math")];
+    expect(formulas.map((f) => f.textContent)).toEqual(["x^2", "y"]);
+    await vi.waitFor(() =>
+      expect(
+        formulas.map((f) => f.querySelector("annotation")?.textContent),
+      ).toEqual(["x^2", "y"]),
+    );
+    expect(formulas.map((f) => f.getAttribute("data-source"))).toEqual([
+      "$x^2$",
+      "$$y$$",
+    ]);
+    expect(formulas[1]!.querySelector(".katex-display")).not.toBeNull();
+    document.body.replaceChildren();
   });
 });
 

@@ -38,6 +38,35 @@ export function escapeHtml(text: string): string {
   return text.replace(/[&<>"']/g, (c) => ENTITIES[c]!);
 }
 
+/** Marks a formula written as its TeX because KaTeX had not arrived yet. */
+const PENDING = "data-katex-pending";
+let drawingPending: Promise<void> | null = null;
+
+/**
+ * Once KaTeX has loaded, draws every formula of the page that was written
+ * before it arrived (table cells show what was rendered when they were
+ * built, and nothing else would draw them again).
+ */
+function drawPendingWhenKatexLoads() {
+  drawingPending ??= loadKatex().then(
+    (katex) => {
+      for (const element of document.querySelectorAll<HTMLElement>(
+        `.cm-math[${PENDING}]`,
+      )) {
+        element.removeAttribute(PENDING);
+        const source = element.dataset.source ?? "";
+        const display = source.startsWith("$$");
+        const opener = display ? 2 : 1;
+        const html = texToHtml(katex, source.slice(opener, -opener), display);
+        if (html !== null) element.innerHTML = html;
+      }
+    },
+    () => {
+      drawingPending = null;
+    },
+  );
+}
+
 const mark = (text: string) =>
   `<span class="cm-md-mark">${escapeHtml(text)}</span>`;
 
@@ -398,10 +427,11 @@ class Converter {
       return mark(dollars) + formula + mark(dollars);
     }
     const katex = loadedKatex();
-    if (!katex) void loadKatex().catch(() => undefined);
+    if (!katex) drawPendingWhenKatexLoads();
     const html = katex ? texToHtml(katex, tex, display) : null;
+    const pending = katex ? "" : ` ${PENDING}=""`;
     return (
-      `<span class="cm-math" contenteditable="false" data-source="${escapeHtml(text.slice(from, to))}">` +
+      `<span class="cm-math" contenteditable="false"${pending} data-source="${escapeHtml(text.slice(from, to))}">` +
       `${html ?? escapeHtml(tex)}</span>`
     );
   }

@@ -120,6 +120,16 @@ describe("the formula widget", () => {
     expect(element.querySelector(".katex-error")).not.toBeNull();
   });
 
+  it("shows the source as text when KaTeX itself throws", () => {
+    // Nesting this deep overflows KaTeX's parser instead of giving an inline error.
+    const tex = "{".repeat(3000) + "x" + "}".repeat(3000);
+    for (const display of [false, true]) {
+      const element = draw(tex, display);
+      expect(element.textContent).toBe(tex);
+      expect(element.children).toHaveLength(0);
+    }
+  });
+
   it("draws an empty display formula as the placeholder boxes", () => {
     const element = draw("  ", true);
     expect(element.className).toBe(

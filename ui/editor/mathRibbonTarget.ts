@@ -1,11 +1,12 @@
 /**
  * Which editor the math ribbon serves: the focused editor whose selection
- * lies inside a formula. Each editor checks once per animation frame after
- * a change of its text, selection, focus or geometry; the ribbon component
- * subscribes here.
+ * lies inside a formula while no slash menu shows. Each editor checks once
+ * per animation frame after a change of its text, selection, focus or
+ * geometry; the ribbon component subscribes here.
  */
 import type { Extension } from "@codemirror/state";
 import { EditorView, ViewPlugin, type ViewUpdate } from "@codemirror/view";
+import { slashMenuShows } from "./insert/slashMenu";
 import { mathSpanAround } from "./mathSpans";
 
 export const RIBBON_SELECTOR = ".qy-math-ribbon";
@@ -47,7 +48,7 @@ function check(view: EditorView) {
     if (target === view && !focusInRibbon()) setTarget(null);
     return;
   }
-  if (selectionInMath(view)) setTarget(view);
+  if (selectionInMath(view) && !slashMenuShows(view)) setTarget(view);
   else if (target === view) setTarget(null);
 }
 

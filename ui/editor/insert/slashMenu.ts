@@ -226,6 +226,11 @@ function whenOpen(action: (menu: SlashMenu) => void) {
   };
 }
 
+/** Whether the slash menu of `view` shows, brought up to date first; the math ribbon gives way to it. */
+export function slashMenuShows(view: EditorView): boolean {
+  return view.plugin(slashPlugin)?.refresh() ?? false;
+}
+
 export function slashMenu(): Extension {
   return [
     slashPlugin,

@@ -5,7 +5,7 @@
  * an element standing for a piece of source (formula, image, cell line
  * break) counts its `data-source`; a line break the browser added counts 0.
  */
-import { renderInline } from "../inlineMarkdown";
+import { renderInline, type InlineOptions } from "../inlineMarkdown";
 
 const BREAK_SOURCE = "<br>";
 
@@ -117,8 +117,9 @@ export function renderCell(
   cell: HTMLElement,
   source: string,
   sourceForm: boolean,
+  inline: InlineOptions = {},
 ) {
-  cell.innerHTML = renderInline(source, sourceForm);
+  cell.innerHTML = renderInline(source, sourceForm, inline);
   // A caret cannot stand on an empty last line without a break of its own.
   if (/<br\s*\/?>$/i.test(source)) cell.append(document.createElement("br"));
 }

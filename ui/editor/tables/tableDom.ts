@@ -1,4 +1,5 @@
 /** The DOM of a table widget: selectors, cells and the size indicator. */
+import type { InlineOptions } from "../inlineMarkdown";
 import { renderCell } from "./cellSource";
 import { headInThead } from "./htmlForm";
 import {
@@ -31,6 +32,7 @@ export function cellElement(
   t: TableModel,
   r: number,
   c: number,
+  inline: InlineOptions = {},
 ): HTMLTableCellElement {
   const cell = document.createElement(r === 0 ? "th" : "td");
   const [rs, cs] = spanAt(t, r, c);
@@ -44,7 +46,7 @@ export function cellElement(
   if (cs === 1 && width > 0) cell.style.width = `${width}px`;
   const height = t.heights[r] ?? 0;
   if (rs === 1 && height > 0) cell.style.height = `${height}px`;
-  renderCell(cell, t.rows[r]![c]!, false);
+  renderCell(cell, t.rows[r]![c]!, false, inline);
   return cell;
 }
 
@@ -53,6 +55,7 @@ export function rowElement(
   t: TableModel,
   r: number,
   cells: Map<string, HTMLElement>,
+  inline: InlineOptions = {},
 ): HTMLTableRowElement {
   const row = document.createElement("tr");
   const selector = document.createElement("td");
@@ -69,7 +72,7 @@ export function rowElement(
   row.append(selector);
   for (let c = 0; c < colCount(t); c += 1) {
     if (isCovered(t, r, c)) continue;
-    const cell = cellElement(t, r, c);
+    const cell = cellElement(t, r, c, inline);
     cells.set(cellKey(r, c), cell);
     row.append(cell);
   }
@@ -80,6 +83,7 @@ export function rowElement(
 export function tableElement(
   t: TableModel,
   cells: Map<string, HTMLElement>,
+  inline: InlineOptions = {},
 ): HTMLTableElement {
   const table = document.createElement("table");
   table.className = "cm-table";
@@ -107,7 +111,9 @@ export function tableElement(
   head.append(selectors);
   const body = document.createElement("tbody");
   t.rows.forEach((_, r) => {
-    (r === 0 && headInThead(t) ? head : body).append(rowElement(t, r, cells));
+    (r === 0 && headInThead(t) ? head : body).append(
+      rowElement(t, r, cells, inline),
+    );
   });
   table.append(head, body);
   return table;

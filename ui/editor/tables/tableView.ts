@@ -7,6 +7,9 @@
 import { isolateHistory, redo, undo } from "@codemirror/commands";
 import type { EditorView } from "@codemirror/view";
 import { showMessage } from "../../controls/messages";
+import { resolveImageSource } from "../imageSources";
+import { imageDocument } from "../images/imageWidget";
+import type { InlineOptions } from "../inlineMarkdown";
 import { registerSpellCell } from "../spelling/spellCells";
 import { replaceSelection, toggleMark, type CellEdit } from "./cellFormat";
 import {
@@ -139,6 +142,14 @@ export class TableView {
   private focused = false;
   private readonly moves: TableMoves;
   private readonly cleanups: (() => void)[] = [];
+  /** Local pictures in cells load through the asset protocol, as the note's own images do. */
+  private readonly inline: InlineOptions = {
+    imageSource: (source) =>
+      resolveImageSource(
+        source,
+        this.view.state.facet(imageDocument).docPath(),
+      ),
+  };
 
   constructor(
     readonly view: EditorView,
@@ -157,7 +168,7 @@ export class TableView {
     this.scroll.className = "cm-table-scroll";
     this.edge = document.createElement("div");
     this.edge.className = "cm-table-edge";
-    this.table = tableElement(model, this.cells);
+    this.table = tableElement(model, this.cells, this.inline);
     this.scroll.append(this.table, this.edge);
     this.dom.append(this.toolbar, this.scroll);
     views.set(this.dom, this);
@@ -242,7 +253,7 @@ export class TableView {
         row.forEach((text, c) => {
           if (old.rows[r]![c] === text) return;
           const cell = this.cells.get(cellKey(r, c));
-          if (cell) renderCell(cell, text, cell === focused);
+          if (cell) renderCell(cell, text, cell === focused, this.inline);
         }),
       );
       if (focused) this.placeCaret(focused, Number.MAX_SAFE_INTEGER);
@@ -256,7 +267,7 @@ export class TableView {
 
   rerender(): void {
     this.cells.clear();
-    const table = tableElement(this.model, this.cells);
+    const table = tableElement(this.model, this.cells, this.inline);
     this.table.replaceWith(table);
     this.table = table;
     this.registerSpelling();
@@ -333,7 +344,7 @@ export class TableView {
     this.focused = true;
     this.current = [hit.r, hit.c];
     this.dom.classList.add("cm-table-focused");
-    renderCell(hit.cell, this.model.rows[hit.r]![hit.c]!, true);
+    renderCell(hit.cell, this.model.rows[hit.r]![hit.c]!, true, this.inline);
     const point = this.pressPoint;
     this.pressPoint = null;
     const range = point && document.caretRangeFromPoint?.(point.x, point.y);
@@ -352,7 +363,8 @@ export class TableView {
 
   private onFocusOut(event: FocusEvent) {
     const hit = this.cellOf(event.target);
-    if (hit) renderCell(hit.cell, this.model.rows[hit.r]![hit.c]!, false);
+    if (hit)
+      renderCell(hit.cell, this.model.rows[hit.r]![hit.c]!, false, this.inline);
     const next = event.relatedTarget;
     if (!(next instanceof Node) || !this.dom.contains(next)) {
       if (this.dom.isConnected) this.focused = false;
@@ -414,7 +426,7 @@ export class TableView {
     const next =
       source.slice(0, at) + replacement + source.slice(at + word.length);
     this.setCell(r, c, next);
-    renderCell(cell, next, cell === this.focusedCell());
+    renderCell(cell, next, cell === this.focusedCell(), this.inline);
     this.write("input.replace", r);
     return true;
   }
@@ -439,7 +451,7 @@ export class TableView {
   /** Puts an edited cell source into the model, shows it and writes its row back. */
   private applyEdit(cell: HTMLElement, r: number, c: number, edit: CellEdit) {
     this.setCell(r, c, edit.source);
-    renderCell(cell, edit.source, true);
+    renderCell(cell, edit.source, true, this.inline);
     this.placeCaret(cell, edit.from, edit.to);
     this.write("input.type", r);
   }
