@@ -12,14 +12,28 @@
 
 import { execFileSync } from "node:child_process";
 import { createHash } from "node:crypto";
-import { mkdirSync, mkdtempSync, rmSync, statSync, writeFileSync } from "node:fs";
+import {
+  mkdirSync,
+  mkdtempSync,
+  rmSync,
+  statSync,
+  writeFileSync,
+} from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { ROOT, launchChromium, loadApp, median, startServer } from "../lib/harness.mjs";
+import {
+  ROOT,
+  launchChromium,
+  loadApp,
+  median,
+  startServer,
+} from "../lib/harness.mjs";
 
-const { PDFDocument, StandardFonts } = createRequire(path.join(ROOT, "ui/package.json"))("pdf-lib");
+const { PDFDocument, StandardFonts } = createRequire(
+  path.join(ROOT, "ui/package.json"),
+)("pdf-lib");
 
 const LONG = 2_000;
 const SHORT = 2;
@@ -29,13 +43,25 @@ async function makePdf(pages) {
   const font = await doc.embedFont(StandardFonts.Helvetica);
   for (let i = 0; i < pages; i++) {
     const page = doc.addPage([612, 792]);
-    page.drawText(`Page ${i + 1} of ${pages}`, { x: 72, y: 700, size: 24, font });
-    page.drawRectangle({ x: 72, y: 200 + (i % 300), width: 200, height: 100, borderWidth: 2 });
+    page.drawText(`Page ${i + 1} of ${pages}`, {
+      x: 72,
+      y: 700,
+      size: 24,
+      font,
+    });
+    page.drawRectangle({
+      x: 72,
+      y: 200 + (i % 300),
+      width: 200,
+      height: 100,
+      borderWidth: 2,
+    });
   }
   return doc.save();
 }
 
-const sourceId = (bytes) => createHash("sha256").update(bytes).digest("hex").slice(0, 32);
+const sourceId = (bytes) =>
+  createHash("sha256").update(bytes).digest("hex").slice(0, 32);
 
 function keep(configDir, bytes) {
   const dir = path.join(configDir, "pdf-sources");
@@ -50,7 +76,8 @@ function firstPage(spec) {
   return new Promise((resolve) => {
     let longest = 0;
     const observer = new PerformanceObserver((list) => {
-      for (const entry of list.getEntries()) longest = Math.max(longest, entry.duration);
+      for (const entry of list.getEntries())
+        longest = Math.max(longest, entry.duration);
     });
     observer.observe({ entryTypes: ["longtask"] });
     const start = performance.now();
@@ -70,10 +97,16 @@ const spec = (id, pages) => ({
   pages,
   w: 816,
   h: 1056,
-  pdf: { id, pages, sizes: Array.from({ length: pages }, () => ({ w: 816, h: 1056 })), locked: false },
+  pdf: {
+    id,
+    pages,
+    sizes: Array.from({ length: pages }, () => ({ w: 816, h: 1056 })),
+    locked: false,
+  },
 });
 
-const stats = (xs) => `${median(xs).toFixed(0)} ms (${Math.min(...xs).toFixed(0)}-${Math.max(...xs).toFixed(0)})`;
+const stats = (xs) =>
+  `${median(xs).toFixed(0)} ms (${Math.min(...xs).toFixed(0)}-${Math.max(...xs).toFixed(0)})`;
 
 export async function run({ rounds = 5 } = {}) {
   const work = mkdtempSync(path.join(tmpdir(), "qy-bench-pdf-"));
@@ -84,25 +117,53 @@ export async function run({ rounds = 5 } = {}) {
     const short = await makePdf(SHORT);
     const longPath = path.join(work, "long.pdf");
     writeFileSync(longPath, long);
-    const ids = { long: keep(path.join(work, "c"), long), short: keep(path.join(work, "c"), short) };
-    console.log(`${LONG}-page PDF: ${(statSync(longPath).size / 1e6).toFixed(1)} MB`);
-    const figures = { long: [], short: [], longTask: [], shortTask: [], pdftoppm: [] };
+    const ids = {
+      long: keep(path.join(work, "c"), long),
+      short: keep(path.join(work, "c"), short),
+    };
+    console.log(
+      `${LONG}-page PDF: ${(statSync(longPath).size / 1e6).toFixed(1)} MB`,
+    );
+    const figures = {
+      long: [],
+      short: [],
+      longTask: [],
+      shortTask: [],
+      pdftoppm: [],
+    };
     for (let round = 0; round < rounds; round++) {
       for (const name of round % 2 ? ["short", "long"] : ["long", "short"]) {
         const page = await browser.newPage();
         await page.setViewportSize({ width: 1100, height: 760 });
         await loadApp(page, server.origin, server.token);
-        const result = await page.evaluate(firstPage, spec(ids[name], name === "long" ? LONG : SHORT));
+        const result = await page.evaluate(
+          firstPage,
+          spec(ids[name], name === "long" ? LONG : SHORT),
+        );
         figures[name].push(result.ms);
         figures[`${name}Task`].push(result.task);
         await page.close();
       }
       const start = process.hrtime.bigint();
-      execFileSync("pdftoppm", ["-f", "1", "-l", "1", "-r", "96", "-png", longPath, path.join(work, "first")]);
+      execFileSync("pdftoppm", [
+        "-f",
+        "1",
+        "-l",
+        "1",
+        "-r",
+        "96",
+        "-png",
+        longPath,
+        path.join(work, "first"),
+      ]);
       figures.pdftoppm.push(Number(process.hrtime.bigint() - start) / 1e6);
     }
-    console.log(`first page, ${LONG} pages: ${stats(figures.long)}, longest task ${stats(figures.longTask)}`);
-    console.log(`first page, ${SHORT} pages: ${stats(figures.short)}, longest task ${stats(figures.shortTask)}`);
+    console.log(
+      `first page, ${LONG} pages: ${stats(figures.long)}, longest task ${stats(figures.longTask)}`,
+    );
+    console.log(
+      `first page, ${SHORT} pages: ${stats(figures.short)}, longest task ${stats(figures.shortTask)}`,
+    );
     console.log(`pdftoppm, first page of ${LONG}: ${stats(figures.pdftoppm)}`);
     console.log(
       `growth ${LONG} vs ${SHORT} pages: ${(median(figures.long) / median(figures.short)).toFixed(2)}x; ` +
@@ -115,6 +176,9 @@ export async function run({ rounds = 5 } = {}) {
   }
 }
 
-if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
+if (
+  process.argv[1] &&
+  path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)
+) {
   await run({ rounds: Number(process.argv[2] ?? 5) });
 }

@@ -22,10 +22,17 @@ export interface FixturePage {
   /** A line of text at 72 pt from the left, 100 pt from the top. */
   readonly text?: string;
   /** Link annotations: an address over a rectangle [x0, y0, x1, y1] in points. */
-  readonly links?: readonly { readonly url: string; readonly rect: readonly number[] }[];
+  readonly links?: readonly {
+    readonly url: string;
+    readonly rect: readonly number[];
+  }[];
 }
 
-function addLinks(doc: PDFDocument, page: PDFPage, links: FixturePage["links"]) {
+function addLinks(
+  doc: PDFDocument,
+  page: PDFPage,
+  links: FixturePage["links"],
+) {
   if (!links?.length) return;
   const refs = links.map(({ url, rect }) =>
     doc.context.register(
@@ -41,17 +48,30 @@ function addLinks(doc: PDFDocument, page: PDFPage, links: FixturePage["links"]) 
   page.node.set(PDFName.of("Annots"), doc.context.obj(refs));
 }
 
-export async function makePdf(pages: readonly FixturePage[]): Promise<Uint8Array> {
+export async function makePdf(
+  pages: readonly FixturePage[],
+): Promise<Uint8Array> {
   const doc = await PDFDocument.create();
   const font = await doc.embedFont(StandardFonts.Helvetica);
   for (const spec of pages) {
     const page = doc.addPage([...spec.size]);
     if (spec.box) {
       const [x, y, width, height] = spec.box.at;
-      page.drawRectangle({ x, y, width, height, color: rgb(...spec.box.color) });
+      page.drawRectangle({
+        x,
+        y,
+        width,
+        height,
+        color: rgb(...spec.box.color),
+      });
     }
     if (spec.text)
-      page.drawText(spec.text, { x: 72, y: spec.size[1] - 100, size: 24, font });
+      page.drawText(spec.text, {
+        x: 72,
+        y: spec.size[1] - 100,
+        size: 24,
+        font,
+      });
     addLinks(doc, page, spec.links);
   }
   return doc.save();
@@ -63,7 +83,10 @@ export function sourceId(bytes: Uint8Array): string {
 }
 
 /** Writes the kept copy of `bytes` into a configuration folder; returns its id. */
-export async function keepCopy(configDir: string, bytes: Uint8Array): Promise<string> {
+export async function keepCopy(
+  configDir: string,
+  bytes: Uint8Array,
+): Promise<string> {
   const id = sourceId(bytes);
   const dir = path.join(configDir, "pdf-sources");
   await mkdir(dir, { recursive: true });
@@ -72,7 +95,10 @@ export async function keepCopy(configDir: string, bytes: Uint8Array): Promise<st
 }
 
 /** A PDF canvas over `pages` pages of the given slot sizes (canvas units). */
-export function pdfCanvas(id: string, sizes: readonly { w: number; h: number }[]) {
+export function pdfCanvas(
+  id: string,
+  sizes: readonly { w: number; h: number }[],
+) {
   return {
     bg: "pdf",
     pages: sizes.length,

@@ -7,11 +7,7 @@ import type { PDFDocumentProxy, RenderTask } from "pdfjs-dist";
 import { useEffect, useRef, useState } from "react";
 import type { Rect } from "../../ink/types";
 import { DRAW_REACH, visiblePart } from "./nearPages";
-import {
-  SHARP_SETTLE_MS,
-  baseRatio,
-  sharpRatio,
-} from "./pixelRatios";
+import { SHARP_SETTLE_MS, baseRatio, sharpRatio } from "./pixelRatios";
 import { renderRegion } from "./renderRegion";
 import { useSourcePage } from "./useSourceDoc";
 

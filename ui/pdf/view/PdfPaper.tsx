@@ -48,13 +48,21 @@ const PageFrames = memo(function PageFrames({
   );
 });
 
-export function PdfPaper({ spec, path, geometry, count, view, size }: PaperProps) {
+export function PdfPaper({
+  spec,
+  path,
+  geometry,
+  count,
+  view,
+  size,
+}: PaperProps) {
   const pdf = spec.pdf;
   const doc = useSourceDoc(pdf?.id, path);
   const visible = visibleRect(view, size);
-  const near = doc && pdf && size.h > 0
-    ? pagesNear(geometry, count, visible, FETCH_REACH)
-    : [];
+  const near =
+    doc && pdf && size.h > 0
+      ? pagesNear(geometry, count, visible, FETCH_REACH)
+      : [];
   return (
     <>
       <PageFrames spec={spec} geometry={geometry} count={count} />

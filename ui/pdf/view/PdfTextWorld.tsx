@@ -9,12 +9,7 @@ import { useEffect, useRef, useState } from "react";
 import type { AreaSize, CanvasView } from "../../ink/canvasView";
 import { bounds, pageRect, pdfSlot, polyOf } from "../../ink/geometry";
 import { visibleRect } from "../../ink/tiles";
-import type {
-  CanvasSpec,
-  InkItem,
-  PageGeometry,
-  Rect,
-} from "../../ink/types";
+import type { CanvasSpec, InkItem, PageGeometry, Rect } from "../../ink/types";
 import { DRAW_REACH, pagesNear } from "./nearPages";
 import { layPageText } from "./pageText";
 import { useSourceDoc, useSourcePage } from "./useSourceDoc";
@@ -34,7 +29,11 @@ function inkBox(item: InkItem): Rect | null {
 }
 
 /** Whether the canvas point lies within the padded bounds of any ink item. */
-export function overInk(items: readonly InkItem[], x: number, y: number): boolean {
+export function overInk(
+  items: readonly InkItem[],
+  x: number,
+  y: number,
+): boolean {
   return items.some((item) => {
     const b = inkBox(item);
     return !!b && x >= b.x && x <= b.x + b.w && y >= b.y && y <= b.y + b.h;
@@ -106,7 +105,8 @@ export function PdfTextWorld({
       setInkUnder(overInk(all, x, y));
     };
     area.addEventListener("pointermove", onMove, { capture: true });
-    return () => area.removeEventListener("pointermove", onMove, { capture: true });
+    return () =>
+      area.removeEventListener("pointermove", onMove, { capture: true });
   }, [area, selecting]);
 
   const near =
@@ -117,7 +117,9 @@ export function PdfTextWorld({
   return (
     <div
       className={`qy-pdf-text-world${on ? " on" : ""}`}
-      style={{ transform: `translate(${view.x}px, ${view.y}px) scale(${view.s})` }}
+      style={{
+        transform: `translate(${view.x}px, ${view.y}px) scale(${view.s})`,
+      }}
       // Selecting text or following a link is not an ink gesture.
       onPointerDown={(e) => e.stopPropagation()}
       onPointerUp={(e) => e.stopPropagation()}

@@ -5,13 +5,21 @@
  */
 import { showToast } from "../../controls/toast";
 import { pageCount, pdfSlot } from "../../ink/geometry";
-import { LETTER_H, LETTER_W, MAX_PAGES, type CanvasPdf, type PageSlot, type Size } from "../../ink/types";
+import {
+  LETTER_H,
+  LETTER_W,
+  MAX_PAGES,
+  type CanvasPdf,
+  type PageSlot,
+  type Size,
+} from "../../ink/types";
 import { openPdfDialog, readBinary } from "../../shell/host/bridge";
 import { useDocumentStore } from "../../shell/store";
 import { hashBytes, loadSource, putSource } from "./keptSources";
 
 export const NOT_A_PDF_CANVAS = "Open PDF works on annotated PDF documents.";
-export const READ_ONLY = "This PDF is read-only, so pages cannot be added to it.";
+export const READ_ONLY =
+  "This PDF is read-only, so pages cannot be added to it.";
 export const ADD_FAILED = "Could not add that PDF.";
 export const TOO_MANY_PAGES = `A canvas holds at most ${MAX_PAGES} pages, so that PDF cannot be added.`;
 
@@ -54,8 +62,13 @@ async function addFrom(tabId: string, path: string): Promise<void> {
   // The canvas changed meanwhile (closed, or its pages rearranged): nothing is added.
   if (now?.canvas !== tab.canvas) throw new Error(ADD_FAILED);
   const fallback = { w: tab.canvas.w || LETTER_W, h: tab.canvas.h || LETTER_H };
-  const from: PageSlot[] = Array.from({ length: slots }, (_, i) => pdfSlot(pdf, i));
-  const to = [...from, ...joined.sizes.map((_, i) => ({ s: joined.before + i }))];
+  const from: PageSlot[] = Array.from({ length: slots }, (_, i) =>
+    pdfSlot(pdf, i),
+  );
+  const to = [
+    ...from,
+    ...joined.sizes.map((_, i) => ({ s: joined.before + i })),
+  ];
   store.setCanvasPdf(tabId, {
     ...pdf,
     id,
@@ -75,7 +88,8 @@ async function addFrom(tabId: string, path: string): Promise<void> {
 export async function addPdfPages(): Promise<void> {
   const tab = useDocumentStore.getState().activeTab();
   const pdf = tab?.canvas?.bg === "pdf" ? tab.canvas.pdf : undefined;
-  if (!tab || tab.format !== "canvas" || !pdf) return showToast(NOT_A_PDF_CANVAS);
+  if (!tab || tab.format !== "canvas" || !pdf)
+    return showToast(NOT_A_PDF_CANVAS);
   if (pdf.locked) return showToast(READ_ONLY);
   try {
     const chosen = await openPdfDialog();
@@ -83,7 +97,12 @@ export async function addPdfPages(): Promise<void> {
     if (!path) return;
     await addFrom(tab.id, path);
   } catch (error) {
-    const message = error instanceof Error ? error.message : typeof error === "string" ? error : "";
+    const message =
+      error instanceof Error
+        ? error.message
+        : typeof error === "string"
+          ? error
+          : "";
     showToast(message || ADD_FAILED);
   }
 }

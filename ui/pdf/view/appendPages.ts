@@ -12,7 +12,9 @@ export function slotSize(page: PDFPage): Size {
   const box = page.getCropBox();
   const angle = (((page.getRotation().angle % 360) + 360) % 360) / 90;
   const [w, h] =
-    angle === 1 || angle === 3 ? [box.height, box.width] : [box.width, box.height];
+    angle === 1 || angle === 3
+      ? [box.height, box.width]
+      : [box.width, box.height];
   const units = { w: w / 0.75, h: h / 0.75 };
   if (!(units.w > 0)) return units;
   return { w: LETTER_W, h: (units.h * LETTER_W) / units.w };

@@ -33,5 +33,11 @@ export function fitBox(page: FittedPage, box: Size, turns = 0): FitBox {
   if (!Number.isFinite(r) || r <= 0) return { k: 0, x: 0, y: 0, w: 0, h: 0 };
   const w = viewport.width * r;
   const h = viewport.height * r;
-  return { k: r * UNITS_PER_POINT, x: (box.w - w) / 2, y: (box.h - h) / 2, w, h };
+  return {
+    k: r * UNITS_PER_POINT,
+    x: (box.w - w) / 2,
+    y: (box.h - h) / 2,
+    w,
+    h,
+  };
 }

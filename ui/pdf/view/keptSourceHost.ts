@@ -5,7 +5,10 @@ import { invoke, invokeWithPayload } from "../../shell/host/transport";
  * Writes `bytes` to the kept copy at `path` unless it already holds exactly
  * them; the host refuses bytes that do not hash to the name. True when written.
  */
-export function keepPdfSource(path: string, bytes: Uint8Array): Promise<boolean> {
+export function keepPdfSource(
+  path: string,
+  bytes: Uint8Array,
+): Promise<boolean> {
   return invokeWithPayload("keep_pdf_source", { path }, "data", bytes);
 }
 

@@ -58,7 +58,10 @@ async function readKeptCopy(id: string): Promise<Uint8Array | null> {
   }
 }
 
-async function findSource(id: string, path?: string | null): Promise<Uint8Array> {
+async function findSource(
+  id: string,
+  path?: string | null,
+): Promise<Uint8Array> {
   const kept = await readKeptCopy(id);
   if (kept) {
     bytesById.set(id, kept);
@@ -77,7 +80,10 @@ async function findSource(id: string, path?: string | null): Promise<Uint8Array>
 }
 
 /** The source's bytes: from memory, the kept copy, or the canvas file that carries them. */
-export function loadSource(id: string, path?: string | null): Promise<Uint8Array> {
+export function loadSource(
+  id: string,
+  path?: string | null,
+): Promise<Uint8Array> {
   const known = bytesById.get(id);
   if (known) return Promise.resolve(known);
   let load = loadsById.get(id);
@@ -89,7 +95,10 @@ export function loadSource(id: string, path?: string | null): Promise<Uint8Array
 }
 
 /** The PDF.js document of a source, opened once per id; a failure is forgotten so a later call tries again. */
-export function sourceDoc(id: string, path?: string | null): Promise<PDFDocumentProxy> {
+export function sourceDoc(
+  id: string,
+  path?: string | null,
+): Promise<PDFDocumentProxy> {
   let doc = docsById.get(id);
   if (!doc) {
     doc = loadSource(id, path).then(sourceDocFromBytes);

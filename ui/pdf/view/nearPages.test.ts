@@ -12,11 +12,18 @@ describe("pages near the view", () => {
     // Page 1 is 584 units (1.2 views) below a 500-unit view at the top, page 2 3.3 views.
     ["within three views: the page in view and the next", view(0), 3, [0, 1]],
     ["within one view: only the page in view", view(0), 1, [0]],
-    ["a view in a gap reaches the pages on both sides", view(1058, 20), 1, [0, 1]],
+    [
+      "a view in a gap reaches the pages on both sides",
+      view(1058, 20),
+      1,
+      [0, 1],
+    ],
     ["the end of the stack", view(1084 * 99), 3, [97, 98, 99]],
     ["a view with no height sees nothing", view(0, 0), 3, []],
   ] as const)("%s", (_, visible, reach, expected) => {
-    expect(pagesNear(geometry, 100, visible, reach).map((p) => p.index)).toEqual(expected);
+    expect(
+      pagesNear(geometry, 100, visible, reach).map((p) => p.index),
+    ).toEqual(expected);
   });
 
   it("measures distance in view heights, 0 for any overlap", () => {
@@ -27,7 +34,12 @@ describe("pages near the view", () => {
   });
 
   it("finds the visible part of a page in its own units", () => {
-    expect(visiblePart({ x: 10, y: 100, w: 816, h: 1056 }, view(600))).toEqual({ x: 0, y: 500, w: 806, h: 500 });
+    expect(visiblePart({ x: 10, y: 100, w: 816, h: 1056 }, view(600))).toEqual({
+      x: 0,
+      y: 500,
+      w: 806,
+      h: 500,
+    });
     expect(visiblePart({ x: 0, y: 2000, w: 816, h: 1056 }, view(0))).toBeNull();
   });
 });
@@ -37,7 +49,14 @@ describe("sharp overlay ratio", () => {
     ["at 100 % the base is sharp enough", 1, 1, 816, 500, null],
     ["less than a tenth over the base ratio", 1.05, 1, 816, 500, null],
     ["zoomed in, the zoom times the device ratio", 3, 1, 272, 180, 3],
-    ["a large region is held to 16 megapixels", 10, 2, 816, 1056, Math.sqrt(16e6 / (816 * 1056))],
+    [
+      "a large region is held to 16 megapixels",
+      10,
+      2,
+      816,
+      1056,
+      Math.sqrt(16e6 / (816 * 1056)),
+    ],
     ["an empty region needs nothing", 3, 1, 0, 100, null],
   ] as const)("%s", (_, zoom, dpr, w, h, expected) => {
     const ratio = sharpRatio(zoom, dpr, w, h);

@@ -10,8 +10,16 @@ export const DRAW_REACH = 1;
 /** The gap between a page and the visible rectangle in view heights; 0 when any of it shows. */
 export function viewDistance(page: Rect, visible: Rect): number {
   if (!(visible.h > 0)) return Infinity;
-  const dy = Math.max(0, visible.y - (page.y + page.h), page.y - (visible.y + visible.h));
-  const dx = Math.max(0, visible.x - (page.x + page.w), page.x - (visible.x + visible.w));
+  const dy = Math.max(
+    0,
+    visible.y - (page.y + page.h),
+    page.y - (visible.y + visible.h),
+  );
+  const dx = Math.max(
+    0,
+    visible.x - (page.x + page.w),
+    page.x - (visible.x + visible.w),
+  );
   return Math.max(dx, dy) / visible.h;
 }
 

@@ -3,10 +3,9 @@
  * fitted box: a PDF.js text layer, and anchors for web and mail links.
  */
 import type { PDFPageProxy, TextLayer } from "pdfjs-dist";
-import { showToast } from "../../controls/toast";
-import { openUrl } from "../../shell/host/bridge";
 import type { Size } from "../../ink/types";
 import { fitBox, pageRotation } from "./fitBox";
+import { linkAnchor } from "./linkAnchor";
 import { openableLink } from "./linkTargets";
 import { pdfjs } from "./pdfjs";
 
@@ -14,34 +13,6 @@ interface LinkAnnotation {
   readonly subtype?: unknown;
   readonly url?: unknown;
   readonly rect?: unknown;
-}
-
-/** Hands the address to the system's opener; the page itself never loads it. */
-function openLink(url: string): void {
-  openUrl(url).catch(() => showToast(`Could not open ${url}`));
-}
-
-function anchorFor(url: string, box: readonly number[]): HTMLAnchorElement {
-  const [x0 = 0, y0 = 0, x1 = 0, y1 = 0] = box;
-  const a = document.createElement("a");
-  a.className = "qy-pdf-link";
-  a.href = url;
-  a.title = url;
-  a.rel = "noopener noreferrer";
-  a.style.left = `${Math.min(x0, x1)}px`;
-  a.style.top = `${Math.min(y0, y1)}px`;
-  a.style.width = `${Math.abs(x1 - x0)}px`;
-  a.style.height = `${Math.abs(y1 - y0)}px`;
-  const follow = (event: MouseEvent) => {
-    event.preventDefault();
-    event.stopPropagation();
-    if (event.type === "click") openLink(url);
-  };
-  a.addEventListener("click", follow);
-  // A middle click would otherwise ask the webview for a window of its own.
-  a.addEventListener("auxclick", follow);
-  a.addEventListener("dragstart", (event) => event.preventDefault());
-  return a;
 }
 
 /**
@@ -91,7 +62,9 @@ export function layPageText(
       if (note.subtype !== "Link" || !Array.isArray(note.rect)) continue;
       const url = openableLink(note.url);
       if (!url) continue;
-      box.append(anchorFor(url, viewport.convertToViewportRectangle(note.rect)));
+      box.append(
+        linkAnchor(url, viewport.convertToViewportRectangle(note.rect)),
+      );
     }
   })().catch((error: unknown) => {
     if (!stopped) console.error("PDF text", error);

@@ -20,5 +20,7 @@ export function sharpRatio(
   const wanted = zoom * (devicePixelRatio || 1);
   if (!(wanted > SHARP_GAIN * baseRatio(devicePixelRatio)) || !(w * h > 0))
     return null;
-  return wanted * Math.min(1, Math.sqrt(SHARP_PIXEL_CAP / (w * h * wanted * wanted)));
+  return (
+    wanted * Math.min(1, Math.sqrt(SHARP_PIXEL_CAP / (w * h * wanted * wanted)))
+  );
 }

@@ -16,7 +16,8 @@ export function useSourceDoc(
     sourceDoc(id, path).then(
       (opened) => live && setDoc({ id, doc: opened }),
       // The pages stay blank; saving reports the missing source.
-      (error: unknown) => console.error(String(error instanceof Error ? error.message : error)),
+      (error: unknown) =>
+        console.error(String(error instanceof Error ? error.message : error)),
     );
     return () => {
       live = false;
