@@ -140,6 +140,7 @@ export async function run({ rounds = 5 } = {}) {
           firstPage,
           spec(ids[name], name === "long" ? LONG : SHORT),
         );
+        console.log(`  round ${round + 1}, ${name}: ${result.ms.toFixed(0)} ms`);
         figures[name].push(result.ms);
         figures[`${name}Task`].push(result.task);
         await page.close();
