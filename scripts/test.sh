@@ -33,6 +33,7 @@ suite "restart tests" python3 "$ROOT/host/tests/desktop/restart_test.py" "$ROOT/
 suite "window tests" python3 "$ROOT/host/tests/desktop/windows_test.py" "$ROOT/host/build/quillory"
 suite "printing tests" python3 "$ROOT/host/tests/desktop/print_test.py" "$ROOT/host/build/quillory"
 suite "export tests" python3 "$ROOT/host/tests/desktop/export_test.py" "$ROOT/host/build/quillory"
+suite "pdf view tests" python3 "$ROOT/host/tests/desktop/pdf_view_test.py" "$ROOT/host/build/quillory"
 suite "menu window tests" python3 "$ROOT/host/tests/desktop/menus_test.py" "$ROOT/host/build/quillory"
 suite "theme screenshots" python3 "$ROOT/host/tests/desktop/theme_test.py" "$ROOT/host/build/quillory"
 suite "shell extension" "$ROOT/shell_ext/test.sh"

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "app/tab_transfer.h"
+#include "files/kept_sources.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -381,3 +383,90 @@ TEST_F(CommandTableTest, DamagedSessionEntriesAreKeptAsideUnderNamesThatNeverCol
 }
 
 }  // namespace
+
+namespace {
+
+std::string canvas_tab(const std::string& id) {
+  return Json{{"title", "a.pdf"}, {"format", "canvas"}, {"canvas", {{"bg", "pdf"}, {"pdf", {{"id", id}}}}}}.dump();
+}
+
+}  // namespace
+
+TEST_F(CommandTableTest, KeptCopiesGoOnlyWhenNoWindowAndNoTabInTransitUsesThem) {
+  const std::string a(32, 'a'), b(32, 'b'), c(32, 'c'), d(32, 'd');
+  auto kept = [&](const std::string& id) { return (config / "pdf-sources" / (id + ".pdf")).string(); };
+  for (const auto& id : {a, b, c, d}) {
+    std::filesystem::create_directories(config / "pdf-sources");
+    std::ofstream(kept(id)) << "%PDF";
+  }
+  auto tidy = [&](const std::string& id) {
+    Reply r = call("remove_pdf_source", {{"path", kept(id)}});
+    ASSERT_FALSE(r.is_error()) << r.error_text();
+  };
+
+  // The main window tidies what its own tabs do not use; another window's pages stay.
+  call("pdf_sources_in_use", {{"ids", {a}}}, "win-0");
+  call("pdf_sources_in_use", {{"ids", Json::array()}}, "main");
+  tidy(a);
+  tidy(b);
+  EXPECT_TRUE(std::filesystem::exists(kept(a)));
+  EXPECT_FALSE(std::filesystem::exists(kept(b)));
+
+  // A tab dragged out to a new window: kept while it waits, and after the
+  // source window has let it go, until the new window reports its own tabs.
+  platform.sites = kTwoWindows;
+  platform.pointer_at = ScreenPoint{1150, 600};
+  ASSERT_EQ(call("drop_tab", {{"payload", canvas_tab(c)}}, "main").json(), Json("new"));
+  tidy(c);
+  EXPECT_TRUE(std::filesystem::exists(kept(c)));
+  call("pdf_sources_in_use", {{"ids", {c}}}, "win-0");
+  call("pdf_sources_in_use", {{"ids", {a}}}, "win-0");
+  tidy(c);
+  EXPECT_FALSE(std::filesystem::exists(kept(c)));
+
+  // A tab dropped onto another window's strip is kept while that window takes it in.
+  call("event_listen", {{"event", "quillory:adopt-tab"}}, "win-0");
+  platform.pointer_at = ScreenPoint{1500, 150};
+  ASSERT_EQ(call("drop_tab", {{"payload", canvas_tab(d)}}, "main").json(), Json("adopted"));
+  tidy(d);
+  EXPECT_TRUE(std::filesystem::exists(kept(d)));
+
+  // A closed window uses nothing any more.
+  events.window_closed("win-0");
+  tidy(a);
+  tidy(d);
+  EXPECT_FALSE(std::filesystem::exists(kept(a)) || std::filesystem::exists(kept(d)));
+  // Its name rules still come first.
+  EXPECT_EQ(call("remove_pdf_source", {{"path", (config / "x.pdf").string()}}).error_text(), "Not a kept PDF copy");
+}
+
+TEST_F(CommandTableTest, AKeptCopyWhoseBytesDoNotHashToItsIdIsRewritten) {
+  EXPECT_EQ(pdf_source_id("abc"), "ba7816bf8f01cfea414140de5dae2223");
+  const std::string pdf = "%PDF-1.4\n% a source\n%%EOF\n";
+  Json bytes = Json::array();
+  for (unsigned char ch : pdf) bytes.push_back(int(ch));
+  const std::string path = (config / "pdf-sources" / (pdf_source_id(pdf) + ".pdf")).string();
+  auto keep = [&](const Json& data) { return call("keep_pdf_source", {{"path", path}, {"data", data}}); };
+
+  EXPECT_EQ(keep(bytes).json(), Json(true));
+  EXPECT_EQ(TempDir::read(path), pdf);
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(keep(bytes).json(), Json(false)) << "an intact copy is left as it is";
+
+  for (const std::string damaged : {"%PDF-1.4\n% a sourcX\n%%EOF\n", "%PDF", ""}) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << damaged;
+    EXPECT_EQ(keep(bytes).json(), Json(true));
+    EXPECT_EQ(TempDir::read(path), pdf);
+  }
+
+  // Bytes that are not the named source never land under its name.
+  Json other = bytes;
+  other[0] = int('#');
+  EXPECT_EQ(keep(other).error_text(), "The PDF does not match the kept copy's name");
+  EXPECT_EQ(TempDir::read(path), pdf);
+  EXPECT_EQ(call("keep_pdf_source", {{"path", (config / "notes" / "x.pdf").string()}, {"data", bytes}}).error_text(),
+            "Not a kept PDF copy");
+  EXPECT_FALSE(std::filesystem::exists(config / "notes"));
+}

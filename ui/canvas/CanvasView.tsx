@@ -28,6 +28,8 @@ import { TiledRenderer } from "../ink/tiledRenderer";
 import { visibleRect } from "../ink/tiles";
 import type { CanvasSpec, InkItem } from "../ink/types";
 import { WetInk } from "../ink/wetInk";
+import { PdfPaper } from "../pdf/view/PdfPaper";
+import { PdfTextWorld } from "../pdf/view/PdfTextWorld";
 import type { TabRecord } from "../shell/documents/tabRecord";
 import { useDocumentStore } from "../shell/store";
 import { systemPrefersDark, themeIsDark } from "../shell/workspace/themeToggle";
@@ -254,13 +256,37 @@ export function CanvasView({
           className="qy-canvas-paper"
           style={{ transform, height: stackHeight(geometry, count) }}
         >
-          <Pages
-            spec={spec}
-            geometry={geometry}
-            count={count}
-            appDark={appDark}
-          />
+          {spec.bg === "pdf" ? (
+            <PdfPaper
+              spec={spec}
+              path={tab.path}
+              geometry={geometry}
+              count={count}
+              view={view}
+              size={size}
+            />
+          ) : (
+            <Pages
+              spec={spec}
+              geometry={geometry}
+              count={count}
+              appDark={appDark}
+            />
+          )}
         </div>
+      )}
+      {spec.bg === "pdf" && area && view && geometry && (
+        <PdfTextWorld
+          spec={spec}
+          path={tab.path}
+          geometry={geometry}
+          count={count}
+          view={view}
+          size={size}
+          area={area}
+          items={items}
+          selecting={active && !disabled && tool === "select"}
+        />
       )}
       {drawn && view && (
         <svg className="qy-ink-preview" width={size.w} height={size.h}>

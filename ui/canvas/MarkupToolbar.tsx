@@ -13,6 +13,7 @@ import {
   type ShapeKind,
 } from "../ink/types";
 import { adaptColor } from "../ink/paint";
+import { addPdfPages } from "../pdf/view/addPdfPages";
 import { useDocumentStore } from "../shell/store";
 import "../styles/canvas.css";
 import { systemPrefersDark, themeIsDark } from "../shell/workspace/themeToggle";
@@ -400,6 +401,7 @@ export function MarkupToolbar({ tabId }: { readonly tabId: string }) {
         ? prefs.shape.color
         : prefs.pen.color;
   const paged = !!tab?.canvas && tab.canvas.bg !== "infinite";
+  const pdfCanvas = tab?.canvas?.bg === "pdf";
   return (
     <div className="qy-markup" role="toolbar" aria-label="Markup tools">
       <ToolButton
@@ -472,6 +474,13 @@ export function MarkupToolbar({ tabId }: { readonly tabId: string }) {
           label="Add page"
           icon="addPage"
           onClick={() => store().addCanvasPage(tabId)}
+        />
+      )}
+      {pdfCanvas && (
+        <ToolButton
+          label="Open PDF…"
+          icon="addPdfPages"
+          onClick={() => void addPdfPages()}
         />
       )}
       {optionsOpen && !shapeTool && <ToolOptions appDark={appDark} />}

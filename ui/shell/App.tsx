@@ -35,6 +35,7 @@ import { useEditorContextMenu } from "./menus/EditorContextMenu";
 import { InsertPopups } from "../editor/insert/InsertPopups";
 import { useAppearance } from "../settings/useAppearance";
 import { SettingsWindow } from "../settings/window/SettingsWindow";
+import { useKeptSourceUpkeep } from "../pdf/view/keptSourceUpkeep";
 import "../styles/app.css";
 import "../styles/themes.css";
 import "../styles/wikilinks.css";
@@ -94,6 +95,7 @@ export function App() {
   useShortcutMatching();
   useAppKeys();
   useLinkUpkeep();
+  useKeptSourceUpkeep(ready);
   const contextMenu = useEditorContextMenu();
 
   useEffect(() => {

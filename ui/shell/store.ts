@@ -7,7 +7,7 @@
 import { create, type StateCreator } from "zustand";
 import { pageCount } from "../ink/geometry";
 import { emptyInk } from "../ink/model";
-import { MAX_PAGES } from "../ink/types";
+import { MAX_PAGES, type CanvasPdf } from "../ink/types";
 import { DEFAULT_SETTINGS, type Settings } from "../settings/defaults";
 import {
   LOCAL_KEYS,
@@ -136,6 +136,8 @@ export interface DocumentActions {
   setInkAdapt(id: string, value: boolean): void;
   /** Adds a page to a paged canvas directly, not as an ink step: undo keeps it. */
   addCanvasPage(id: string): void;
+  /** Replaces the PDF a canvas is drawn over (its pages change with the ink step that follows). */
+  setCanvasPdf(id: string, pdf: CanvasPdf): void;
   setSettings(partial: SettingsPatch): void;
   bumpEditor(): void;
   activeTab(): TabRecord | undefined;
@@ -460,6 +462,14 @@ export const useDocumentStore = create<DocumentStore>()(
                   inkRev: tab.inkRev + 1,
                 }
               : tab,
+          ),
+        });
+      },
+
+      setCanvasPdf(id, pdf) {
+        set({
+          tabs: replaceTab(get().tabs, id, (tab) =>
+            tab.canvas ? { ...tab, canvas: { ...tab.canvas, pdf } } : tab,
           ),
         });
       },

@@ -4,7 +4,10 @@ namespace quillory {
 
 void EventHub::window_opened(const std::string& window) { windows_.try_emplace(window); }
 
-void EventHub::window_closed(const std::string& window) { windows_.erase(window); }
+void EventHub::window_closed(const std::string& window) {
+  windows_.erase(window);
+  for (const auto& watcher : closed_watchers_) watcher(window);
+}
 
 void EventHub::page_changed(const std::string& window) {
   if (auto it = windows_.find(window); it != windows_.end()) it->second.listening.clear();

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "commands/reply.h"
 
@@ -27,6 +29,10 @@ class EventHub {
 
   void window_opened(const std::string& window);
   void window_closed(const std::string& window);
+  // Called with the label of every window that closes from now on.
+  void on_window_closed(std::function<void(const std::string&)> watcher) {
+    closed_watchers_.push_back(std::move(watcher));
+  }
   bool has_window(const std::string& window) const { return windows_.count(window) != 0; }
   // The first open window by label ("main" sorts before "win-<n>").
   std::optional<std::string> first_window() const {
@@ -62,6 +68,7 @@ class EventHub {
 
   EventSink& sink_;
   std::map<std::string, WindowEvents> windows_;
+  std::vector<std::function<void(const std::string&)>> closed_watchers_;
 };
 
 }  // namespace quillory

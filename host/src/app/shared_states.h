@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "files/kept_sources.h"
+
 namespace quillory {
 
 // A value behind its own mutex, held only for one take, insert or replace.
@@ -31,6 +33,8 @@ struct SharedStates {
   Guarded<std::optional<std::string>> launch_path;
   // A tab (as JSON text) waiting for the window that was opened for it.
   Guarded<std::map<std::string, std::string>> pending_tabs;
+  // The source PDFs each window's tabs use, and those of tabs in transit.
+  Guarded<PdfSourceUse> pdf_sources;
   // Stop flag of the running drag-ghost follower, if one runs.
   Guarded<std::shared_ptr<std::atomic<bool>>> ghost;
   // Numbers the windows opened after start-up ("win-0", "win-1", ...).

@@ -60,8 +60,13 @@ std::string drop_tab(Host& host, const std::string& caller, const std::string& p
   };
   std::vector<DropSite> sites = host.platform.drop_sites();
   DropTarget target = find_drop_target(sites, *pointer, caller, accepts);
+  // The tab's source PDFs stay kept until the receiving window reports them.
+  auto reserve_sources = [&](const std::string& window) {
+    host.states.pdf_sources.with([&](PdfSourceUse& use) { use.in_transit(window, pdf_source_ids_of_tab(tab)); });
+  };
   if (target.kind == DropTarget::Kind::Adopt) {
     const DropSite site = *target.site;
+    reserve_sources(site.window);
     host.events.emit(kAdoptTabEvent, Json{{"tab", std::move(tab)}, {"x", pointer->x - site.client_left}},
                      site.window);
     host.platform.present(site.window);
@@ -71,12 +76,14 @@ std::string drop_tab(Host& host, const std::string& caller, const std::string& p
 
   // Stored before the window exists, so its page can never ask too early.
   std::string label = host.states.next_window_label();
+  reserve_sources(label);
   host.states.pending_tabs.with([&](auto& m) { m[label] = payload; });
   try {
     host.platform.open_document_window(
         label, ScreenPoint{pointer->x - kNewWindowLeftOfPointer, pointer->y - kNewWindowAbovePointer});
   } catch (...) {
     host.states.pending_tabs.with([&](auto& m) { m.erase(label); });
+    host.states.pdf_sources.with([&](PdfSourceUse& use) { use.window_closed(label); });
     throw;
   }
   return "new";

@@ -7,6 +7,7 @@
 #include "files/file_commands.h"
 #include "files/find_docs.h"
 #include "files/ink_sidecars.h"
+#include "files/kept_sources.h"
 #include "files/path_safety.h"
 #include "pdf/pdf_export.h"
 #include "spellcheck/spell_checker.h"
@@ -122,9 +123,27 @@ void register_host_commands(Dispatcher& d, Host& host) {
     remove_session_text(host.folders, a.string("path"));
     return null_reply();
   });
-  d.add("remove_pdf_source", Lane::File, [](const Args& a, const Call&) {
-    remove_pdf_source(a.string("path"));
+  // A kept copy that any window, or a tab on its way to one, still uses is left alone.
+  d.add("remove_pdf_source", Lane::File, [&host](const Args& a, const Call&) {
+    remove_unused_pdf_source(a.string("path"), [&host](const std::string& stem) {
+      return host.states.pdf_sources.with([&](PdfSourceUse& use) { return use.in_use(stem); });
+    });
     return null_reply();
+  });
+  d.add("keep_pdf_source", Lane::File, [&host](const Args& a, const Call&) {
+    std::string path = a.string("path");
+    if (auto raw = a.payload("data", false)) return Reply::value(keep_pdf_source(path, *raw, host.folders.data));
+    Bytes data = a.byte_list("data");
+    return Reply::value(keep_pdf_source(
+        path, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), host.folders.data));
+  });
+  d.add("pdf_sources_in_use", Lane::File, [&host](const Args& a, const Call& c) {
+    auto ids = a.string_list("ids");
+    host.states.pdf_sources.with([&](PdfSourceUse& use) { use.report(c.window, ids); });
+    return null_reply();
+  });
+  events.on_window_closed([&host](const std::string& window) {
+    host.states.pdf_sources.with([&](PdfSourceUse& use) { use.window_closed(window); });
   });
   d.add("find_docs", Lane::Pool, [](const Args& a, const Call&) {
     std::string root = a.string("root");
