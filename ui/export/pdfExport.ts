@@ -11,6 +11,7 @@ import { editorExtensions } from "../editor/createEditor";
 import { editorStyleVariables } from "../editor/editorTheme";
 import {
   geometryOf,
+  printedTop,
   SHEET_GAP,
   type PageGeometry,
 } from "../editor/pageView/pageGeometry";
@@ -173,6 +174,17 @@ function trimTrailing(content: Element): void {
   }
 }
 
+/** Moves every sticker of the copied editor to its place on gapless printed sheets. */
+function shiftStickers(copy: HTMLElement, geometry: PageGeometry): void {
+  for (const sticker of copy.querySelectorAll<HTMLElement>(
+    ".qy-sticker-layer > .cm-image-sticker",
+  )) {
+    const top = parseFloat(sticker.style.top);
+    if (Number.isFinite(top))
+      sticker.style.top = `${printedTop(top, geometry)}px`;
+  }
+}
+
 /** An editor that renders every line, not only those on screen. */
 function renderEverything(view: EditorView): void {
   // The editor lifts its viewport limit while the browser prints; this one
@@ -271,6 +283,7 @@ export async function printToPdf(
     view.destroy();
     view = null;
     host.replaceChildren(copy);
+    shiftStickers(copy, geometry);
     const content = copy.querySelector(".cm-content");
     if (content) trimTrailing(content);
     await document.fonts.ready;
