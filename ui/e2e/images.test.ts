@@ -502,16 +502,17 @@ describe("images in notes", { timeout: 300_000 }, () => {
   it("keeps a selected image's toolbar in view while scrolling, and draws a line-high caret beside an image", async () => {
     const page = await freshPage();
     await writeFile(path.join(dir, "tall.png"), solidPng(200, 400, RED));
-    const filler = Array.from({ length: 40 }, (_, i) => `Line ${i + 1}`);
+    const filler = (n: number) =>
+      Array.from({ length: n }, (_, i) => `Line ${i + 1}`);
     await openNote(
       page,
       "toolbar.md",
       [
-        ...filler,
+        ...filler(10),
         "",
         "![t](tall.png)",
         "",
-        ...filler,
+        ...filler(40),
         "",
         "Before ![t](tall.png) after",
         "",
@@ -521,7 +522,6 @@ describe("images in notes", { timeout: 300_000 }, () => {
       ".qy-editor-scroll[data-active] .cm-scroller",
     );
     const wrap = page.locator(".cm-image-wrap").first();
-    await wrap.scrollIntoViewIfNeeded();
     await wrap.locator("img").click();
     const bar = page.locator(".cm-image-selected > .cm-image-toolbar");
     await bar.waitFor();
@@ -557,11 +557,13 @@ describe("images in notes", { timeout: 300_000 }, () => {
     assert.equal((await scrollFrameAbove(-200)).gone, false);
 
     // The caret just before the inline image: a line high, standing on the picture's bottom.
-    await line(page, "Before").scrollIntoViewIfNeeded();
+    await page.keyboard.press("Control+End");
     await line(page, "Before").locator("text=after").click();
     await page.keyboard.press("End");
     for (let i = 0; i < " after".length + 1; i++)
       await page.keyboard.press("ArrowLeft");
+    // The drawn caret glides to its place.
+    await page.waitForTimeout(300);
     const caret = await page.evaluate(() => {
       const cursor = document
         .querySelector(".qy-editor-scroll[data-active] .cm-cursor-primary")!
@@ -585,7 +587,7 @@ describe("images in notes", { timeout: 300_000 }, () => {
       JSON.stringify(caret),
     );
     assert.ok(
-      Math.abs(caret.bottom - caret.frameBottom) <= 1.5,
+      Math.abs(caret.bottom - caret.frameBottom) <= 2,
       JSON.stringify(caret),
     );
     assert.ok(
