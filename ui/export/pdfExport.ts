@@ -129,7 +129,8 @@ function markTail(view: EditorView): void {
 function layoutPending(view: EditorView): boolean {
   const { from, to } = view.viewport;
   if (from > 0 || to < view.state.doc.length) return true;
-  for (const image of view.contentDOM.querySelectorAll("img"))
+  // The scroller holds the sticker layer as well as the text.
+  for (const image of view.scrollDOM.querySelectorAll("img"))
     if (!image.complete) return true;
   for (const diagram of view.contentDOM.querySelectorAll(".qy-mermaid"))
     if (
