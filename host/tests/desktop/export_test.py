@@ -162,6 +162,9 @@ class PdfExportTest(unittest.TestCase):
                             "exportPdfMargins": margins})
                 target = os.path.join(self.folder, f"{size}-{orientation}.pdf")
                 self.export_pdf(target)
+                # The layout settled: no notice that the PDF may be incomplete.
+                self.assertFalse(self.page.execute(
+                    "return document.body.textContent.includes('PDF may be incomplete')"))
                 sizes = page_sizes(target)
                 self.assertTrue(sizes)
                 for w, h in sizes:
