@@ -7,7 +7,8 @@
 // a paragraph in the middle, timing each key press to the next frame, and
 // (b) the note is scrolled in steps, timing each step to the next frame.
 // Reports per note the median over rounds of the per-round medians (and
-// their range), and the images/plain ratios. Needs `npm run build` in ui/ and
+// their range), and the images/plain ratios, and (a count machine load cannot
+// change) how many image elements the editor built per key press. Needs `npm run build` in ui/ and
 // a built host test server.
 // Usage: node bench/editor/images.mjs [rounds] [keys per round]
 
@@ -138,6 +139,22 @@ function scrollFrameTimes(page) {
   }, SCROLL_STEPS);
 }
 
+/** Starts counting image elements added to the active editor; returns a reader of the count. */
+async function countBuiltImages(page) {
+  await page.evaluate(() => {
+    const content = document.querySelector(".qy-editor-scroll[data-active] .cm-content");
+    window.qyBuilt = 0;
+    window.qyBuiltObserver?.disconnect();
+    window.qyBuiltObserver = new MutationObserver((records) => {
+      for (const record of records)
+        for (const node of record.addedNodes)
+          if (node.nodeType === 1 && node.classList.contains("cm-image-wrap")) window.qyBuilt += 1;
+    });
+    window.qyBuiltObserver.observe(content, { childList: true, subtree: true });
+  });
+  return () => page.evaluate(() => window.qyBuilt);
+}
+
 const range = (xs) => `${Math.min(...xs).toFixed(1)}–${Math.max(...xs).toFixed(1)}`;
 
 async function main() {
@@ -157,14 +174,16 @@ async function main() {
     await loadApp(page, origin, token);
     await page.addScriptTag({ path: finder });
     for (const note of notes) await showNote(page, token, note.file);
-    const results = new Map(notes.map((n) => [n.label, { keys: [], scroll: [] }]));
+    const results = new Map(notes.map((n) => [n.label, { keys: [], scroll: [], built: [] }]));
     for (let round = 0; round < ROUNDS; round++) {
       for (const note of round % 2 ? [...notes].reverse() : notes) {
         await page.locator(".qy-tab", { hasText: path.basename(note.file) }).click();
         await page.locator(".qy-editor-scroll[data-active] .cm-line").first().waitFor();
         const scroll = await scrollFrameTimes(page);
         await caretToMiddle(page);
+        const built = await countBuiltImages(page);
         const keys = await keyToFrameTimes(page, KEYS);
+        results.get(note.label).built.push((await built()) / KEYS);
         results.get(note.label).keys.push(median(keys));
         results.get(note.label).scroll.push(median(scroll));
       }
@@ -174,6 +193,7 @@ async function main() {
       console.log(
         `${label.padEnd(7)} key-to-frame median ${median(r.keys).toFixed(1)} ms (rounds ${range(r.keys)}), scroll step to frame ${median(r.scroll).toFixed(1)} ms (rounds ${range(r.scroll)})`,
       );
+    console.log(`image elements built per key press (images note): ${results.get("images").built.map((n) => n.toFixed(1)).join(", ")}`);
     const a = results.get("images");
     const b = results.get("plain");
     console.log(

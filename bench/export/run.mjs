@@ -10,7 +10,7 @@
 // JavaScript heap growth of the page during an export (sampled every 20 ms)
 // against pandoc's peak resident memory, and the ratios.
 // Needs `npm run build` in ui/, a built host test server and pandoc.
-// Usage: node bench/export/run.mjs [rounds]
+// Usage: node bench/export/run.mjs [rounds] [cases: any of large,images,pdf]
 
 import { execFileSync, spawnSync } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
@@ -21,6 +21,7 @@ import { launchChromium, loadApp, median, startServer } from "../lib/harness.mjs
 import { makeNote } from "../editor/sampleNote.mjs";
 
 const ROUNDS = Number(process.argv[2] ?? 5);
+const CASES = new Set((process.argv[3] ?? "large,images,pdf").split(","));
 const SIZE = 5 * 1024 * 1024;
 const IMAGES = 100;
 
@@ -148,9 +149,9 @@ async function main() {
     };
 
     const cases = [
-      { name: "5 MB note to HTML", file: large, pandocArgs: ["-f", "gfm", "-t", "html5", "-s", "--metadata", "title=large", "large.md", "-o", "pandoc.html"] },
-      { name: "100 images to HTML", file: pictures, pandocArgs: ["-f", "gfm", "-t", "html5", "-s", "--self-contained", "--metadata", "title=pictures", "pictures.md", "-o", "pandoc.html"] },
-    ];
+      { key: "large", name: "5 MB note to HTML", file: large, pandocArgs: ["-f", "gfm", "-t", "html5", "-s", "--metadata", "title=large", "large.md", "-o", "pandoc.html"] },
+      { key: "images", name: "100 images to HTML", file: pictures, pandocArgs: ["-f", "gfm", "-t", "html5", "-s", "--self-contained", "--metadata", "title=pictures", "pictures.md", "-o", "pandoc.html"] },
+    ].filter((c) => CASES.has(c.key));
     for (const c of cases) {
       await open(c.file);
       const app = [];
@@ -175,6 +176,7 @@ async function main() {
       console.log(`  ratio (Quillory / pandoc) time ${(median(app) / median(reference)).toFixed(2)}`);
     }
 
+    if (!CASES.has("pdf")) return;
     await open(large);
     const layouts = [];
     const layoutMemory = [];

@@ -179,6 +179,9 @@ describe("images in notes", { timeout: 300_000 }, () => {
     });
   }
 
+  const line = (page: Page, text: string) =>
+    page.locator(".qy-editor-scroll[data-active] .cm-line", { hasText: text });
+
   const targetsOf = (text: string) =>
     [...text.matchAll(/!\[[^\]]*\]\(<?([^)>]+)>?\)/g)].map((m) => m[1]!);
 
@@ -442,6 +445,155 @@ describe("images in notes", { timeout: 300_000 }, () => {
           .length === 1,
     );
     assert.deepEqual(await shownColours(page), [BLUE]);
+    await page.close();
+  });
+
+  it("moves a block image by its Move button and copies it with Alt held", async () => {
+    const page = await freshPage();
+    await writeFile(path.join(dir, "m.png"), solidPng(120, 60, BLUE));
+    const image = '![m](m.png "quillory-align:center")';
+    await openNote(
+      page,
+      "move.md",
+      `Intro paragraph\n\n${image}\n\nMiddle paragraph\n\nEnd line\n`,
+    );
+    await page.locator(".cm-image-wrap img").click();
+    const move = page.locator(".cm-image-selected [data-image-move]");
+
+    /** Drags the Move button to `part` (0 top, 1 bottom) of the line holding `text`. */
+    const dragTo = async (text: string, part: number) => {
+      const from = (await move.boundingBox())!;
+      const to = (await line(page, text).boundingBox())!;
+      await page.mouse.move(from.x + from.width / 2, from.y + from.height / 2);
+      await page.mouse.down();
+      await page.mouse.move(to.x + 40, to.y + to.height * part, { steps: 6 });
+      const shown = await page.locator(".qy-drop-line").isVisible();
+      await page.mouse.up();
+      return shown;
+    };
+
+    assert.equal(await dragTo("End line", 0.8), true);
+    await textBecomes(
+      page,
+      (t) =>
+        t === `Intro paragraph\n\nMiddle paragraph\n\nEnd line\n\n${image}\n`,
+    );
+    await page.locator(".cm-image-selected").waitFor();
+    assert.equal(await page.locator(".qy-drop-line").count(), 0);
+
+    await page.keyboard.down("Alt");
+    await page.locator(".qy-editor-host.qy-alt-held").first().waitFor();
+    assert.equal(
+      await move.evaluate((button) => getComputedStyle(button).cursor),
+      "copy",
+    );
+    await dragTo("Intro paragraph", 0.2);
+    await page.keyboard.up("Alt");
+    await textBecomes(
+      page,
+      (t) =>
+        t ===
+        `${image}\n\nIntro paragraph\n\nMiddle paragraph\n\nEnd line\n\n${image}\n`,
+    );
+    assert.equal(await page.locator(".qy-editor-host.qy-alt-held").count(), 0);
+    await page.close();
+  });
+
+  it("keeps a selected image's toolbar in view while scrolling, and draws a line-high caret beside an image", async () => {
+    const page = await freshPage();
+    await writeFile(path.join(dir, "tall.png"), solidPng(200, 400, RED));
+    const filler = (n: number) =>
+      Array.from({ length: n }, (_, i) => `Line ${i + 1}`);
+    await openNote(
+      page,
+      "toolbar.md",
+      [
+        ...filler(10),
+        "",
+        "![t](tall.png)",
+        "",
+        ...filler(40),
+        "",
+        "Before ![t](tall.png) after",
+        "",
+      ].join("\n"),
+    );
+    const scroller = page.locator(
+      ".qy-editor-scroll[data-active] .cm-scroller",
+    );
+    const wrap = page.locator(".cm-image-wrap").first();
+    await wrap.locator("img").click();
+    const bar = page.locator(".cm-image-selected > .cm-image-toolbar");
+    await bar.waitFor();
+
+    /** Scrolls so that the frame's top sits `above` px over the scroller's top, then reads the bar. */
+    const scrollFrameAbove = async (above: number) => {
+      await page.evaluate((above) => {
+        const scroller = document.querySelector<HTMLElement>(
+          ".qy-editor-scroll[data-active] .cm-scroller",
+        )!;
+        const frame = document.querySelector(
+          ".cm-image-selected > .cm-image-frame",
+        )!;
+        scroller.scrollTop +=
+          frame.getBoundingClientRect().top -
+          scroller.getBoundingClientRect().top +
+          above;
+      }, above);
+      await page.waitForTimeout(150);
+      return bar.evaluate((el) => ({
+        top: el.getBoundingClientRect().top,
+        gone: el.classList.contains("qy-float-gone"),
+      }));
+    };
+    const scrollerTop = (await scroller.boundingBox())!.y;
+    const pushed = await scrollFrameAbove(150);
+    assert.equal(pushed.gone, false);
+    assert.ok(
+      Math.abs(pushed.top - (scrollerTop + 8)) <= 1.5,
+      `bar at ${pushed.top}, scroller top ${scrollerTop}`,
+    );
+    assert.equal((await scrollFrameAbove(500)).gone, true);
+    assert.equal((await scrollFrameAbove(-200)).gone, false);
+
+    // The caret just before the inline image: a line high, standing on the picture's bottom.
+    await page.keyboard.press("Control+End");
+    await line(page, "Before").locator("text=after").click();
+    await page.keyboard.press("End");
+    for (let i = 0; i < " after".length + 1; i++)
+      await page.keyboard.press("ArrowLeft");
+    // The drawn caret glides to its place.
+    await page.waitForTimeout(300);
+    const caret = await page.evaluate(() => {
+      const cursor = document
+        .querySelector(".qy-editor-scroll[data-active] .cm-cursor-primary")!
+        .getBoundingClientRect();
+      const frames = document.querySelectorAll(
+        ".qy-editor-scroll[data-active] .cm-image-frame",
+      );
+      const frame = frames[frames.length - 1]!.getBoundingClientRect();
+      const line = frames[frames.length - 1]!.closest(".cm-line")!;
+      return {
+        height: cursor.height,
+        bottom: cursor.bottom,
+        left: cursor.left,
+        frameBottom: frame.bottom,
+        frameLeft: frame.left,
+        fontSize: parseFloat(getComputedStyle(line).fontSize),
+      };
+    });
+    assert.ok(
+      Math.abs(caret.height - 1.35 * caret.fontSize) <= 1.5,
+      JSON.stringify(caret),
+    );
+    assert.ok(
+      Math.abs(caret.bottom - caret.frameBottom) <= 2,
+      JSON.stringify(caret),
+    );
+    assert.ok(
+      Math.abs(caret.left - caret.frameLeft) <= 2,
+      JSON.stringify(caret),
+    );
     await page.close();
   });
 

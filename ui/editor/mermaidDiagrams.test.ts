@@ -5,9 +5,15 @@ import {
   type ChangeSpec,
 } from "@codemirror/state";
 import { EditorView } from "@codemirror/view";
-import { describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { markdownSupport } from "./markdownLanguage";
 import { mermaidDiagrams } from "./mermaidDiagrams";
+import { renderDiagram } from "./mermaidRenderer";
+
+vi.mock("./mermaidRenderer", () => ({
+  renderDiagram: vi.fn(() => Promise.resolve("<svg></svg>")),
+  diagramErrorText: String,
+}));
 
 const extensions = [markdownSupport(), mermaidDiagrams()];
 
@@ -85,5 +91,28 @@ describe("diagram blocks", () => {
     expect(diagrams(state)).toEqual(["7-44"]);
     state = state.update({ selection: EditorSelection.cursor(0) }).state;
     expect(diagrams(state)).toEqual(["7-44", "59-77"]);
+  });
+});
+
+describe("diagram theme", () => {
+  afterEach(() => {
+    delete document.documentElement.dataset.theme;
+    document.body.replaceChildren();
+  });
+
+  it("follows the editor it is drawn in, not the window", async () => {
+    document.documentElement.dataset.theme = "dark";
+    const paper = document.createElement("div");
+    paper.dataset.theme = "light";
+    document.body.append(paper);
+    const view = new EditorView({
+      parent: paper,
+      state: parsed(EditorState.create({ doc: NOTE, extensions })),
+    });
+    await Promise.resolve();
+    const calls = vi.mocked(renderDiagram).mock.calls;
+    expect(calls.length).toBeGreaterThan(0);
+    expect(calls.map(([, dark]) => dark)).not.toContain(true);
+    view.destroy();
   });
 });

@@ -200,7 +200,9 @@ class DiagramWidget extends WidgetType {
         },
       );
     };
-    draw();
+    // The box is placed in the editor only after this returns; its theme is
+    // that of the editor it lands in (a print copy is light in a dark window).
+    queueMicrotask(draw);
     stoppers.set(box, watchTheme(draw));
     const edit = () => {
       const start = view.posAtDOM(box);

@@ -11,12 +11,11 @@ import type { Katex } from "../editor/katexLoader";
 import { allowedImageSource } from "../editor/linkTargets";
 import { texToHtml } from "../editor/mathRender";
 import { convertHtmlTable } from "./htmlTable";
+import type { NaturalSize } from "../editor/images/naturalSizes";
 import {
-  readImageAttributes,
   staticImageLayout,
   stickerBottom,
-  type NaturalSize,
-} from "./imageLayout";
+} from "../editor/images/staticLayout";
 import { imagesOf } from "./markdownImages";
 
 /** The width of the exported page's text column, for image layout. */
@@ -117,7 +116,7 @@ function extractImages(
     for (const found of imagesOf(line)) {
       const src = allowedImageSource(found.target);
       if (src === null) continue;
-      const attributes = readImageAttributes(found.title);
+      const attributes = found.record;
       const layout = staticImageLayout(
         attributes,
         sizes.get(found.target),
@@ -129,7 +128,7 @@ function extractImages(
       const html =
         `<span class="qy-img qy-img-${attributes.align}" style="${layout.outer}">` +
         `<span class="qy-img-frame" style="${layout.frame}">` +
-        `<img src="${escapeHtml(src)}" alt="${escapeHtml(found.alt)}"${title} style="${layout.image}">` +
+        `<img src="${escapeHtml(src)}" alt="${escapeHtml(attributes.alt)}"${title} style="${layout.image}">` +
         `</span></span>`;
       result += line.slice(copied, found.from);
       copied = found.to;

@@ -6,11 +6,8 @@
 import { escapeHtml } from "../editor/inlineMarkdown";
 import { loadKatex } from "../editor/katexLoader";
 import { markdownToHtmlBody } from "./htmlBody";
-import {
-  readImageAttributes,
-  needsNaturalSize,
-  type NaturalSize,
-} from "./imageLayout";
+import type { NaturalSize } from "../editor/images/naturalSizes";
+import { needsNaturalSize } from "../editor/images/staticLayout";
 import { imagesOf } from "./markdownImages";
 import { diagramsAsImages } from "./mermaidImages";
 import { measureImages } from "./naturalSizes";
@@ -86,8 +83,7 @@ async function naturalSizesOf(
   for (const line of markdown.split("\n")) {
     if (!line.includes("![")) continue;
     for (const image of imagesOf(line))
-      if (needsNaturalSize(readImageAttributes(image.title)))
-        wanted.add(image.target);
+      if (needsNaturalSize(image.record)) wanted.add(image.target);
   }
   return measureImages([...wanted]);
 }

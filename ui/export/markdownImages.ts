@@ -1,22 +1,31 @@
-/** Finding Markdown images on one line: `![alt](target "title")`. */
+/**
+ * Finding Markdown images on one line: `![alt](target "title")`. Only the
+ * extent is found here; the image itself is read by the editor's reader, so
+ * an export lays out exactly what the editor shows.
+ */
+import {
+  imagePath,
+  readImage,
+  type ImageRecord,
+} from "../editor/images/imageMarkdown";
 
 export interface FoundImage {
   readonly from: number;
   readonly to: number;
-  readonly alt: string;
-  /** The target with its angle brackets and backslash escapes removed. */
+  readonly record: ImageRecord;
+  /** The source to load: the target with its Markdown escapes undone. */
   readonly target: string;
-  readonly title: string;
+}
+
+interface Extent {
+  readonly from: number;
+  readonly to: number;
 }
 
 const PUNCTUATION = /[!-/:-@[-`{-~]/;
 
-function unescape(text: string): string {
-  return text.replace(/\\([!-/:-@[-`{-~])/g, "$1");
-}
-
-/** The image starting at `at` (the `!`), or null. */
-export function imageAt(line: string, at: number): FoundImage | null {
+/** Where the image starting at `at` (the `!`) ends, or null. */
+function extentAt(line: string, at: number): Extent | null {
   if (line[at] !== "!" || line[at + 1] !== "[") return null;
   let i = at + 2;
   while (i < line.length && line[i] !== "]") {
@@ -24,22 +33,17 @@ export function imageAt(line: string, at: number): FoundImage | null {
     i += 1;
   }
   if (line[i] !== "]" || line[i + 1] !== "(") return null;
-  const alt = unescape(line.slice(at + 2, i));
   i += 2;
   while (line[i] === " ") i += 1;
-  let target: string;
   if (line[i] === "<") {
-    const start = i + 1;
-    i = start;
+    i += 1;
     while (i < line.length && line[i] !== ">" && line[i] !== "<") {
       if (line[i] === "\\") i += 1;
       i += 1;
     }
     if (line[i] !== ">") return null;
-    target = unescape(line.slice(start, i));
     i += 1;
   } else {
-    const start = i;
     let depth = 0;
     while (i < line.length && !/\s/.test(line[i]!)) {
       const c = line[i]!;
@@ -54,20 +58,25 @@ export function imageAt(line: string, at: number): FoundImage | null {
       }
       i += 1;
     }
-    target = unescape(line.slice(start, i));
   }
-  let title = "";
   const afterTarget = i;
   while (line[i] === " " || line[i] === "\t") i += 1;
   if (line[i] === '"' && i > afterTarget) {
-    const close = line.indexOf('"', i + 1);
-    if (close < 0) return null;
-    title = line.slice(i + 1, close);
-    i = close + 1;
+    i += 1;
+    while (i < line.length && line[i] !== '"') i += line[i] === "\\" ? 2 : 1;
+    if (line[i] !== '"') return null;
+    i += 1;
     while (line[i] === " ") i += 1;
   }
   if (line[i] !== ")") return null;
-  return { from: at, to: i + 1, alt, target, title };
+  return { from: at, to: i + 1 };
+}
+
+/** The image starting at `at` (the `!`), when its Markdown reads as one. */
+export function imageAt(line: string, at: number): FoundImage | null {
+  const extent = extentAt(line, at);
+  const record = extent && readImage(line.slice(extent.from, extent.to));
+  return record && { ...extent, record, target: imagePath(record.src) };
 }
 
 /** Positions outside code spans: an odd number of backticks before a position puts it inside one. */

@@ -2,7 +2,7 @@
  * Natural sizes of images an export must lay out, measured by loading them a
  * few at a time, each given up after a time-out.
  */
-import type { NaturalSize } from "./imageLayout";
+import type { NaturalSize } from "../editor/images/naturalSizes";
 
 const TIMEOUT_MS = 5000;
 const AT_ONCE = 4;

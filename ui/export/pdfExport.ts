@@ -11,6 +11,7 @@ import { editorExtensions } from "../editor/createEditor";
 import { editorStyleVariables } from "../editor/editorTheme";
 import {
   geometryOf,
+  printedTop,
   SHEET_GAP,
   type PageGeometry,
 } from "../editor/pageView/pageGeometry";
@@ -128,7 +129,8 @@ function markTail(view: EditorView): void {
 function layoutPending(view: EditorView): boolean {
   const { from, to } = view.viewport;
   if (from > 0 || to < view.state.doc.length) return true;
-  for (const image of view.contentDOM.querySelectorAll("img"))
+  // The scroller holds the sticker layer as well as the text.
+  for (const image of view.scrollDOM.querySelectorAll("img"))
     if (!image.complete) return true;
   for (const diagram of view.contentDOM.querySelectorAll(".qy-mermaid"))
     if (
@@ -170,6 +172,17 @@ function trimTrailing(content: Element): void {
         !last.querySelector("img, svg, canvas"));
     if (!blank) return;
     last.remove();
+  }
+}
+
+/** Moves every sticker of the copied editor to its place on gapless printed sheets. */
+function shiftStickers(copy: HTMLElement, geometry: PageGeometry): void {
+  for (const sticker of copy.querySelectorAll<HTMLElement>(
+    ".qy-sticker-layer > .cm-image-sticker",
+  )) {
+    const top = parseFloat(sticker.style.top);
+    if (Number.isFinite(top))
+      sticker.style.top = `${printedTop(top, geometry)}px`;
   }
 }
 
@@ -271,6 +284,7 @@ export async function printToPdf(
     view.destroy();
     view = null;
     host.replaceChildren(copy);
+    shiftStickers(copy, geometry);
     const content = copy.querySelector(".cm-content");
     if (content) trimTrailing(content);
     await document.fonts.ready;

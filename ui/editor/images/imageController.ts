@@ -27,6 +27,7 @@ import {
   selectedImage,
 } from "./imageSelection";
 import { onSizesChanged } from "./naturalSizes";
+import { barPlacement } from "./toolbarPlacement";
 import {
   DEFAULT_COLUMN,
   imageDocument,
@@ -205,6 +206,7 @@ export function pressOnImage(view: EditorView, event: PointerEvent): boolean {
   const resize = target.closest<HTMLElement>("[data-image-resize]");
   const crop = target.closest<HTMLElement>("[data-image-crop]");
   const rotate = target.closest<HTMLElement>("[data-image-rotate]");
+  const move = target.closest<HTMLElement>("[data-image-move]");
   if (resize)
     startDrag(
       view,
@@ -238,6 +240,9 @@ export function pressOnImage(view: EditorView, event: PointerEvent): boolean {
           effects: selectImage.of(from),
         });
     }
+  } else if (move) {
+    const kind = record.align === "sticker" ? "move-sticker" : "move-flat";
+    startDrag(view, wrap, move, { kind }, event);
   } else if (record.align === "sticker" && target.closest("img.cm-img"))
     startDrag(view, wrap, target, { kind: "move-sticker" }, event);
   return true;
@@ -320,6 +325,59 @@ async function insertSaved(view: EditorView, file: File, alt: string) {
 const imageFiles = (data: DataTransfer | null) =>
   [...(data?.files ?? [])].filter((file) => IMAGE_TYPE.test(file.type));
 
+/** Places the selected image's toolbar inside the scroller's view (reads, then writes). */
+function placeToolbars(view: EditorView, selected: number | null) {
+  if (selected === null) return;
+  const scrollerTop = view.scrollDOM.getBoundingClientRect().top;
+  const placed = wrapRoots(view).flatMap((root) => {
+    const wrap = root.querySelector<HTMLElement>(
+      `.cm-image-wrap[data-image-from="${selected}"]`,
+    );
+    const bar = wrap?.querySelector<HTMLElement>(":scope > .cm-image-toolbar");
+    const frame = wrap?.querySelector<HTMLElement>(":scope > .cm-image-frame");
+    if (!bar || !frame) return [];
+    const box = frame.getBoundingClientRect();
+    const place = barPlacement(
+      box.top,
+      box.bottom,
+      bar.offsetHeight,
+      scrollerTop,
+    );
+    return [{ bar, place }];
+  });
+  for (const { bar, place } of placed) {
+    bar.style.setProperty("--qy-tb-shift", `${place.shift}px`);
+    bar.classList.toggle("qy-float-gone", place.gone);
+  }
+}
+
+/** Re-places the selected image's toolbar when the view scrolls, the window resizes or the focus moves. */
+class ToolbarKeeper {
+  constructor(private readonly view: EditorView) {
+    view.scrollDOM.addEventListener("scroll", this.schedule, { passive: true });
+    view.dom.addEventListener("focusin", this.schedule);
+    view.dom.addEventListener("focusout", this.schedule);
+    window.addEventListener("resize", this.schedule);
+  }
+
+  private readonly schedule = () => {
+    if (this.view.state.field(selectedImage) === null) return;
+    this.view.requestMeasure({
+      key: this,
+      read: () => null,
+      write: () =>
+        placeToolbars(this.view, this.view.state.field(selectedImage)),
+    });
+  };
+
+  destroy() {
+    this.view.scrollDOM.removeEventListener("scroll", this.schedule);
+    this.view.dom.removeEventListener("focusin", this.schedule);
+    this.view.dom.removeEventListener("focusout", this.schedule);
+    window.removeEventListener("resize", this.schedule);
+  }
+}
+
 /** Measures the text column and asks for a rebuild, 250 ms after the last change. */
 class ColumnKeeper {
   private timer = 0;
@@ -337,7 +395,10 @@ class ColumnKeeper {
     update.view.requestMeasure({
       key: this,
       read: () => null,
-      write: () => markSelectedWraps(wrapRoots(this.view), selected),
+      write: () => {
+        markSelectedWraps(wrapRoots(this.view), selected);
+        placeToolbars(this.view, selected);
+      },
     });
   }
 
@@ -401,12 +462,52 @@ class ColumnKeeper {
   }
 }
 
+/**
+ * Marks the editor host while Alt is held, so that the Move button and
+ * sticker pictures show that a drag would copy.
+ */
+class AltHeld {
+  constructor(private readonly view: EditorView) {
+    window.addEventListener("keydown", this.onKey, true);
+    window.addEventListener("keyup", this.onKey, true);
+    window.addEventListener("pointermove", this.onKey, true);
+    window.addEventListener("blur", this.onBlur);
+  }
+
+  /** The editor host, looked up late: the editor is placed in it after its plugins start. */
+  private host(): HTMLElement {
+    return (
+      this.view.dom.closest<HTMLElement>(".qy-editor-host") ?? this.view.dom
+    );
+  }
+
+  private readonly onKey = (event: KeyboardEvent | PointerEvent) => {
+    this.host().classList.toggle("qy-alt-held", event.altKey);
+  };
+
+  private readonly onBlur = () => this.host().classList.remove("qy-alt-held");
+
+  destroy() {
+    window.removeEventListener("keydown", this.onKey, true);
+    window.removeEventListener("keyup", this.onKey, true);
+    window.removeEventListener("pointermove", this.onKey, true);
+    window.removeEventListener("blur", this.onBlur);
+    this.onBlur();
+  }
+}
+
 /** Image selection, toolbar, keys, drags, and paste and drop of image files. */
 export function imageController(): Extension {
   return [
     selectedImage,
     textColumn,
     ViewPlugin.fromClass(ColumnKeeper),
+    ViewPlugin.fromClass(AltHeld),
+    ViewPlugin.fromClass(ToolbarKeeper),
+    // The view stays where the user put it while an image is selected.
+    EditorView.scrollHandler.of(
+      (view) => view.state.field(selectedImage) !== null,
+    ),
     // Before every keymap: Backspace, Ctrl+[ and Ctrl+] mean the selected image.
     Prec.highest(
       EditorView.domEventHandlers({

@@ -5,7 +5,7 @@
  * sizes, rotates and places it.
  */
 import { iconSvg, type IconName } from "../../controls/icons";
-import { IMAGE_SIZES, type Crop } from "../imageTitle";
+import { IMAGE_SIZES, type Crop, type ImageAttributes } from "../imageTitle";
 import type { ImageRecord } from "./imageMarkdown";
 import { naturalSize, rememberSize, type NaturalSize } from "./naturalSizes";
 
@@ -236,7 +236,7 @@ export function pictureSize(img: HTMLImageElement): NaturalSize | null {
   return width > 0 && height > 0 ? { width, height } : null;
 }
 
-export const isCropped = (record: ImageRecord) =>
+export const isCropped = (record: ImageAttributes) =>
   record.ratio !== undefined ||
   (record.crop !== undefined &&
     (record.crop.l !== 0 ||

@@ -1,6 +1,6 @@
 /**
  * Pointer drags on an image: corner resize, edge crop, sticker rotation and
- * sticker moves (Alt copies). The DOM follows the pointer; the text changes
+ * moves of stickers and flat images (Alt copies). The DOM follows the pointer; the text changes
  * once, on release. A cancel (pointer cancel, window blur, lost capture)
  * puts everything back.
  */
@@ -20,6 +20,7 @@ import {
   unrotated,
 } from "./dragRules";
 import { IMAGE_EVENT, imageAt, nextZ, replaceImage } from "./imageCommands";
+import { blockDrop, moveImage, type ImageDrop } from "./imageMove";
 import { writeImage, type ImageRecord } from "./imageMarkdown";
 import { selectImage } from "./imageSelection";
 import { MAX_WIDTH, normalRotation } from "../imageTitle";
@@ -30,7 +31,8 @@ export type DragKind =
   | { readonly kind: "resize"; readonly corner: Corner }
   | { readonly kind: "crop"; readonly edge: Edge }
   | { readonly kind: "rotate" }
-  | { readonly kind: "move-sticker" };
+  | { readonly kind: "move-sticker" }
+  | { readonly kind: "move-flat" };
 
 interface Drag {
   move(event: PointerEvent): void;
@@ -49,6 +51,56 @@ export function cancelDrag(): void {
 
 function frameOf(wrap: HTMLElement): HTMLElement | null {
   return wrap.querySelector<HTMLElement>(":scope > .cm-image-frame");
+}
+
+/** Where a flat image dragged to the pointer would land, or null off the text. */
+function dropAt(
+  view: EditorView,
+  inline: boolean,
+  x: number,
+  y: number,
+): ImageDrop | null {
+  if (inline) {
+    const pos = view.posAtCoords({ x, y });
+    return pos === null ? null : { kind: "inline", pos };
+  }
+  const height = y - view.documentTop;
+  const block = view.lineBlockAtHeight(height);
+  const line = view.state.doc.lineAt(block.from).number;
+  return blockDrop(view.state, line, height < block.top + block.height / 2);
+}
+
+/** The drop caret or drop line of `drop`, placed on screen (fixed). */
+function showDrop(view: EditorView, marker: HTMLElement, drop: ImageDrop) {
+  let box: { left: number; top: number; width: number; height: number };
+  if (drop.kind === "inline") {
+    const at = view.coordsAtPos(drop.pos);
+    if (!at) return;
+    box = {
+      left: at.left - 1,
+      top: at.top,
+      width: 2,
+      height: at.bottom - at.top,
+    };
+  } else {
+    const line = view.state.doc.line(drop.line);
+    const block = view.lineBlockAt(line.from);
+    const content = view.contentDOM.getBoundingClientRect();
+    const edge = view.documentTop + (drop.after ? block.bottom : block.top);
+    box = {
+      left: content.left,
+      top: edge - 1,
+      width: content.width,
+      height: 2,
+    };
+  }
+  marker.hidden = false;
+  Object.assign(marker.style, {
+    left: `${box.left}px`,
+    top: `${box.top}px`,
+    width: `${box.width}px`,
+    height: `${box.height}px`,
+  });
 }
 
 /** Writes `record` for the image starting at `from`, keeping it selected. */
@@ -262,6 +314,36 @@ function makeDrag(
           });
         },
         cancel: restore,
+      };
+    }
+    case "move-flat": {
+      const inline = record.align === "inline";
+      const marker = document.createElement("div");
+      marker.className = inline ? "qy-drop-caret" : "qy-drop-line";
+      marker.hidden = true;
+      document.body.append(marker);
+      let drop: ImageDrop | null = null;
+      let started = false;
+      let alt = start.altKey;
+      return {
+        move(event) {
+          alt = event.altKey;
+          const dx = event.clientX - start.clientX;
+          const dy = event.clientY - start.clientY;
+          if (!started && Math.hypot(dx, dy) < MOVE_THRESHOLD) return;
+          started = true;
+          drop = dropAt(view, inline, event.clientX, event.clientY);
+          if (drop) showDrop(view, marker, drop);
+          else marker.hidden = true;
+        },
+        finish() {
+          marker.remove();
+          const image = imageAt(view.state, from);
+          if (!started || !drop || !image) return;
+          const spec = moveImage(view.state, image, drop, alt);
+          if (spec) view.dispatch(spec);
+        },
+        cancel: () => marker.remove(),
       };
     }
   }

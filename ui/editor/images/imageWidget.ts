@@ -11,7 +11,7 @@ import {
   type Range,
   type Transaction,
 } from "@codemirror/state";
-import { Decoration, WidgetType } from "@codemirror/view";
+import { Decoration, WidgetType, type Rect } from "@codemirror/view";
 import { resolveImageSource } from "../imageSources";
 import { allowedImageSource } from "../linkTargets";
 import { placedImage } from "./imageCommands";
@@ -36,6 +36,8 @@ export interface TextColumn {
   readonly padding: number;
 }
 export const DEFAULT_COLUMN: TextColumn = { width: 700, padding: 3 };
+/** The caret beside an image, in line heights of the line's font. */
+const CARET_LINES = 1.35;
 
 /** The URL to load an image source from, or null when it must not be loaded. */
 export function imageUrl(state: EditorState, src: string): string | null {
@@ -70,6 +72,8 @@ function estimate(
   return (turned ? width : width / ratio) + column.padding;
 }
 
+const domKeys = new WeakMap<HTMLElement, string>();
+
 export class ImageWidget extends WidgetType {
   private readonly markdown: string;
   private readonly height: number;
@@ -97,11 +101,48 @@ export class ImageWidget extends WidgetType {
   }
 
   toDOM(): HTMLElement {
-    return buildImageDom(this);
+    const wrap = buildImageDom(this);
+    domKeys.set(wrap, this.domKey());
+    return wrap;
+  }
+
+  /** What the DOM shows: text typed above an image moves its start, not its picture. */
+  private domKey(): string {
+    return `${this.url}\u0000${this.markdown}\u0000${this.alone}`;
+  }
+
+  /**
+   * Keeps the element of an image that only moved (or whose estimate
+   * changed): rebuilding it would reload and re-lay out the picture on every
+   * key press above it.
+   */
+  override updateDOM(dom: HTMLElement): boolean {
+    if (domKeys.get(dom) !== this.domKey()) return false;
+    dom.dataset.imageFrom = String(this.from);
+    return true;
   }
 
   override get estimatedHeight(): number {
     return this.height;
+  }
+
+  /**
+   * The caret beside an image is a line high, not as high as the picture:
+   * at its left or right edge, standing on its bottom.
+   */
+  override coordsAt(dom: HTMLElement, pos: number): Rect | null {
+    const frame =
+      dom.querySelector<HTMLElement>(":scope > .cm-image-frame") ?? dom;
+    const box = frame.getBoundingClientRect();
+    const line = dom.closest<HTMLElement>(".cm-line") ?? dom;
+    const fontSize = parseFloat(getComputedStyle(line).fontSize) || 16;
+    const x = pos === 0 ? box.left : box.right;
+    return {
+      left: x,
+      right: x,
+      top: box.bottom - CARET_LINES * fontSize,
+      bottom: box.bottom,
+    };
   }
 
   /** The editor sees the widget's events: selecting, dragging and the toolbar are its own. */

@@ -7,6 +7,7 @@
  */
 import { ensureSyntaxTree, syntaxTree } from "@codemirror/language";
 import type { EditorState } from "@codemirror/state";
+import type { Tree } from "@lezer/common";
 import { EditorView, ViewPlugin, type ViewUpdate } from "@codemirror/view";
 import { placedImage, type PlacedImage } from "./imageCommands";
 import { applyLayout, buildImageDom } from "./imageDom";
@@ -37,9 +38,14 @@ function stickerOf(
 }
 
 /** The stickers whose Markdown lies in [from, to] of the parsed text. */
-function scan(state: EditorState, from: number, to: number): Sticker[] {
+function scan(
+  state: EditorState,
+  from: number,
+  to: number,
+  tree: Tree = syntaxTree(state),
+): Sticker[] {
   const found: Sticker[] = [];
-  syntaxTree(state).iterate({
+  tree.iterate({
     from,
     to,
     enter: (node) => {
@@ -67,9 +73,11 @@ class StickerLayer {
     this.layer.setAttribute("aria-hidden", "false");
     this.layer.addEventListener("pointerdown", this.onPress);
     view.scrollDOM.append(this.layer);
+    // The tree parsed here reaches the state's own field only with a later
+    // transaction, so the first scan reads it directly.
     this.fullScan(
-      ensureSyntaxTree(view.state, view.state.doc.length, FIRST_PARSE_MS) !==
-        null,
+      ensureSyntaxTree(view.state, view.state.doc.length, FIRST_PARSE_MS) ??
+        undefined,
     );
     this.draw();
   }
@@ -78,16 +86,17 @@ class StickerLayer {
     pressOnImage(this.view, event);
   };
 
-  private fullScan(complete: boolean) {
-    this.stickers = scan(this.view.state, 0, this.view.state.doc.length);
-    this.complete = complete;
+  private fullScan(tree: Tree = syntaxTree(this.view.state)) {
+    const { state } = this.view;
+    this.stickers = scan(state, 0, state.doc.length, tree);
+    this.complete = tree.length >= state.doc.length;
   }
 
   update(update: ViewUpdate) {
     const { state } = update;
     const treeGrew = syntaxTree(update.startState) !== syntaxTree(state);
     if (!this.complete && treeGrew) {
-      this.fullScan(syntaxTree(state).length >= state.doc.length);
+      this.fullScan();
     } else if (update.docChanged) {
       const changed: { from: number; to: number }[] = [];
       update.changes.iterChangedRanges((_fa, _ta, fromB, toB) => {

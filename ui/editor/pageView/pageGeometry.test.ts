@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { geometryOf } from "./pageGeometry";
+import { DEFAULT_GEOMETRY, geometryOf, printedTop } from "./pageGeometry";
 
 describe("sheet geometry", () => {
   it.each([
@@ -18,5 +18,17 @@ describe("sheet geometry", () => {
         exportPdfMargins: margins,
       }),
     ).toEqual({ width, height, margin });
+  });
+});
+
+describe("stickers on printed paper", () => {
+  // Letter sheets of 1056 px, 28 px apart: a pitch of 1084 px.
+  it.each([
+    ["on the first sheet", 500, 500],
+    ["in the gap, nearer the first sheet", 1069, 1069],
+    ["in the gap, nearer the second sheet", 1071, 1043],
+    ["on the third sheet", 2 * 1084 + 300, 2 * 1084 + 300 - 56],
+  ])("%s", (_name, top, printed) => {
+    expect(printedTop(top, DEFAULT_GEOMETRY)).toBe(printed);
   });
 });

@@ -48,3 +48,16 @@ export function geometryOf(settings: PaperSettings): PageGeometry {
     margin: MARGINS[settings.exportPdfMargins] ?? 96,
   };
 }
+
+/**
+ * Where a sticker drawn `top` px below the content top of the page view
+ * lands on printed paper: printed sheets have no gaps, so it moves up by
+ * one gap for every sheet above it.
+ */
+export function printedTop(top: number, { height }: PageGeometry): number {
+  const sheetsAbove = Math.max(
+    0,
+    Math.floor((top + SHEET_GAP / 2) / (height + SHEET_GAP)),
+  );
+  return top - sheetsAbove * SHEET_GAP;
+}
