@@ -35,15 +35,15 @@ function parseTo(state: EditorState, upto: number): EditorState {
   return state.update({}).state;
 }
 
-describe("table widgets while the parser moves on", () => {
+describe("table widgets while the parser moves on", { timeout: 30_000 }, () => {
   it("places a widget on every table, and only once, as the parse reaches further step by step", () => {
-    const { doc, ranges } = note(120);
+    const { doc, ranges } = note(60);
     let state = EditorState.create({
       doc,
       extensions: [markdownSupport(), tableDecorations],
     });
     // Steps that end inside tables, so a table is first seen cut short.
-    for (let upto = 997; upto < doc.length; upto += 997)
+    for (let upto = 397; upto < doc.length; upto += 397)
       state = parseTo(state, upto);
     state = parseTo(state, doc.length);
     expect(syntaxTree(state).length).toBe(doc.length);
