@@ -71,6 +71,11 @@ function bundleFinder(work) {
 }
 
 async function intoCell(page, text) {
+  // Out of the cell typed in before: while a cell holds the focus the editor does not scroll away from it.
+  await page.evaluate(() => {
+    const active = document.activeElement;
+    if (active instanceof HTMLElement && active.closest(".cm-table-wrap")) active.blur();
+  });
   await page.evaluate((text) => window.qyShow(text, false), text);
   const cell = page.locator("[data-table-row]", { hasText: text });
   await cell.waitFor({ state: "attached", timeout: 120_000 });
