@@ -264,6 +264,14 @@ describe("tables", { timeout: 300_000 }, () => {
       steps: 8,
     });
     await page.mouse.up();
+    // The released column settles into its slot before the table is written.
+    assert.equal(
+      await page.locator(".cm-table-wrap.cm-table-settling").count(),
+      1,
+    );
+    await page.locator(".cm-table-wrap.cm-table-settling").waitFor({
+      state: "detached",
+    });
     await savedAs(
       page,
       file,
