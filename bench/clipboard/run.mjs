@@ -1,11 +1,14 @@
 #!/usr/bin/env node
-// What pasting a large web page costs: a generated 2 MB HTML page (headings,
+// What pasting a large web page costs: a generated HTML page (headings,
 // paragraphs with bold, italic and links, nested lists, tables, code) pasted
-// into an empty note in a window of the real host, from the paste event to
-// the next drawn frame (conversion to Markdown and insertion), against the
-// same page's text pasted as plain text. The two are measured in interleaved
-// rounds (the order alternating); the report gives the median, the range and
-// the ratio. Needs a built UI and host test server.
+// into an empty note in a window of the real host, against the same page's
+// text pasted as plain text, at 200 KB and at 2 MB (the growth between
+// them). Each paste is timed from the paste event until its text is in the
+// note and a frame has been drawn, together with the longest task the page
+// ran meanwhile (how long the window stood still at a stretch). The
+// variants run in interleaved rounds (the order alternating); the report
+// gives the median, the range, the HTML/plain ratio and the growth.
+// Needs a built UI and host test server.
 // Usage: node bench/clipboard/run.mjs [rounds]
 
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
@@ -13,8 +16,8 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { launchChromium, loadApp, median, startServer } from "../lib/harness.mjs";
 
-const SIZE = 2 * 1024 * 1024;
-const ROUNDS = Number(process.argv[2] ?? 5);
+const SIZES = { "200 KB": 200 * 1024, "2 MB": 2 * 1024 * 1024 };
+const ROUNDS = Number(process.argv[2] ?? 3);
 
 function makePage(size) {
   const parts = ["<html><head><style>p{color:red}</style></head><body>"];
@@ -33,22 +36,38 @@ function makePage(size) {
   return parts.join("");
 }
 
-/** Empties the note, pastes `data` and returns the time to the next frame in ms. */
+/**
+ * Empties the note, pastes `html` (or only `plain`) and returns the time until
+ * the note shows text and a frame is drawn, and the longest task meanwhile, in ms.
+ */
 function pasteTime(page, html, plain) {
   return page.evaluate(
     async ({ html, plain }) => {
       const content = document.querySelector(".qy-editor-scroll[data-active] .cm-content");
+      const frame = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r)));
       content.focus();
       document.execCommand("selectAll");
       document.execCommand("delete");
-      await new Promise((r) => requestAnimationFrame(() => setTimeout(r)));
+      await frame();
+      await new Promise((r) => setTimeout(r, 300));
+      let longest = 0;
+      const observer = new PerformanceObserver((list) => {
+        for (const entry of list.getEntries()) longest = Math.max(longest, entry.duration);
+      });
+      observer.observe({ type: "longtask" });
       const data = new DataTransfer();
       if (html) data.setData("text/html", html);
       data.setData("text/plain", plain);
       const start = performance.now();
       content.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
-      await new Promise((r) => requestAnimationFrame(() => setTimeout(r)));
-      return performance.now() - start;
+      while (content.textContent === "") await frame();
+      await frame();
+      const total = performance.now() - start;
+      // Long tasks are reported after they end: let the last one arrive.
+      await new Promise((r) => setTimeout(r, 50));
+      for (const entry of observer.takeRecords()) longest = Math.max(longest, entry.duration);
+      observer.disconnect();
+      return { total, longest };
     },
     { html, plain },
   );
@@ -75,21 +94,33 @@ async function main() {
     );
     await page.locator(".qy-tab.active", { hasText: "paste.md" }).waitFor();
     await page.locator(".qy-editor-scroll[data-active] .cm-content").waitFor();
-    const html = makePage(SIZE);
-    const plain = await page.evaluate((html) => new DOMParser().parseFromString(html, "text/html").body.textContent, html);
-    const rounds = { "plain text": [], "HTML to Markdown": [] };
+    const pages = {};
+    for (const [name, size] of Object.entries(SIZES)) {
+      const html = makePage(size);
+      const plain = await page.evaluate((html) => new DOMParser().parseFromString(html, "text/html").body.textContent, html);
+      pages[name] = { html, plain };
+    }
+    const variants = Object.keys(SIZES).flatMap((size) => [`${size} plain text`, `${size} HTML to Markdown`]);
+    const rounds = Object.fromEntries(variants.map((v) => [v, { total: [], longest: [] }]));
     for (let round = 0; round < ROUNDS; round++) {
-      const order = round % 2 === 0 ? Object.keys(rounds) : Object.keys(rounds).reverse();
-      for (const variant of order) {
-        const ms = await pasteTime(page, variant === "plain text" ? "" : html, plain);
-        rounds[variant].push(ms);
-        console.log(`  round ${round + 1}, ${variant}: ${ms.toFixed(0)} ms`);
+      for (const variant of round % 2 === 0 ? variants : [...variants].reverse()) {
+        const [size] = Object.keys(SIZES).filter((name) => variant.startsWith(name));
+        const { html, plain } = pages[size];
+        const { total, longest } = await pasteTime(page, variant.endsWith("plain text") ? "" : html, plain);
+        rounds[variant].total.push(total);
+        rounds[variant].longest.push(longest);
+        console.log(`  round ${round + 1}, ${variant}: ${total.toFixed(0)} ms, longest task ${longest.toFixed(0)} ms`);
       }
     }
     const fmt = (xs) => `${median(xs).toFixed(0).padStart(6)} ms (range ${Math.min(...xs).toFixed(0)}–${Math.max(...xs).toFixed(0)})`;
-    console.log(`Pasting a ${(html.length / 1048576).toFixed(1)} MB HTML page (${(plain.length / 1048576).toFixed(1)} MB of text)`);
-    for (const [name, xs] of Object.entries(rounds)) console.log(`  ${name.padEnd(20)} ${fmt(xs)}`);
-    console.log(`  ratio ${(median(rounds["HTML to Markdown"]) / median(rounds["plain text"])).toFixed(2)}`);
+    console.log(`Pasting a generated HTML page, ${ROUNDS} interleaved rounds: paste to text drawn | longest task meanwhile`);
+    for (const [name, { total, longest }] of Object.entries(rounds))
+      console.log(`  ${name.padEnd(26)} ${fmt(total)} | ${fmt(longest)}`);
+    const med = (variant) => median(rounds[variant].total);
+    for (const size of Object.keys(SIZES))
+      console.log(`  ${size}: HTML/plain ${(med(`${size} HTML to Markdown`) / med(`${size} plain text`)).toFixed(2)}`);
+    for (const kind of ["plain text", "HTML to Markdown"])
+      console.log(`  growth 200 KB → 2 MB (10.2× the size), ${kind}: ${(med(`2 MB ${kind}`) / med(`200 KB ${kind}`)).toFixed(1)}×`);
   } finally {
     await browser.close();
     child.kill();

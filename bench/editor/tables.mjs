@@ -13,7 +13,7 @@ import { execFileSync } from "node:child_process";
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { keyToFrameTimes, launchChromium, loadApp, median, ROOT, startServer } from "../lib/harness.mjs";
+import { interleave, keyToFrameTimes, launchChromium, loadApp, median, ROOT, startServer } from "../lib/harness.mjs";
 
 const UI = path.join(ROOT, "ui");
 
@@ -71,6 +71,11 @@ function bundleFinder(work) {
 }
 
 async function intoCell(page, text) {
+  // Out of the cell typed in before: while a cell holds the focus the editor does not scroll away from it.
+  await page.evaluate(() => {
+    const active = document.activeElement;
+    if (active instanceof HTMLElement && active.closest(".cm-table-wrap")) active.blur();
+  });
   await page.evaluate((text) => window.qyShow(text, false), text);
   const cell = page.locator("[data-table-row]", { hasText: text });
   await cell.waitFor({ state: "attached", timeout: 120_000 });
@@ -108,16 +113,13 @@ async function main() {
     await page.locator(".cm-table-wrap").first().waitFor({ timeout: 120_000 });
     await page.addScriptTag({ path: finder });
     const names = Object.keys(PLACES);
-    const medians = new Map(names.map((name) => [name, []]));
-    for (let round = 0; round < ROUNDS; round++) {
-      for (const name of round % 2 ? [...names].reverse() : names) {
-        await PLACES[name](page);
-        await page.waitForTimeout(200);
-        medians.get(name).push(median(await keyToFrameTimes(page, KEYS)));
-      }
-    }
+    const medians = await interleave(names, ROUNDS, async (name) => {
+      await PLACES[name](page);
+      await page.waitForTimeout(200);
+      return keyToFrameTimes(page, KEYS);
+    });
     const stats = (name) => {
-      const xs = medians.get(name);
+      const xs = medians[name];
       return { med: median(xs), min: Math.min(...xs), max: Math.max(...xs) };
     };
     console.log(`${ROUNDS} rounds of ${KEYS} key presses per place; key press to next frame, ms (note ${NOTE.length} bytes)`);

@@ -70,6 +70,41 @@ export async function keyToFrameTimes(page, presses) {
 }
 
 /**
+ * Scrolls the active note (its scroller under `scroller`) to the middle, clicks
+ * there and puts the caret at the end of that line.
+ */
+export async function caretToMiddle(page, scroller = ".qy-editor-scroll[data-active] .cm-scroller") {
+  const box = await page.evaluate((selector) => {
+    const element = document.querySelector(selector);
+    element.scrollTop = element.scrollHeight / 2;
+    const rect = element.getBoundingClientRect();
+    return { x: rect.left + rect.width / 2, y: rect.top + rect.height / 2 };
+  }, scroller);
+  await page.waitForTimeout(300);
+  await page.mouse.click(box.x, box.y);
+  await page.keyboard.press("End");
+  await settle(page);
+}
+
+/**
+ * Runs `measure(variant)` for every variant in `rounds` rounds whose order
+ * alternates, so load that changes over time falls on all alike. A measure
+ * returning a list counts by its median. Returns the values per variant.
+ */
+export async function interleave(variants, rounds, measure) {
+  const values = Object.fromEntries(variants.map((v) => [v, []]));
+  for (let round = 0; round < rounds; round++) {
+    const order = round % 2 === 0 ? variants : [...variants].reverse();
+    for (const variant of order) {
+      const value = await measure(variant);
+      values[variant].push(Array.isArray(value) ? median(value) : value);
+      console.log(`  round ${round + 1}, ${variant}: ${values[variant].at(-1).toFixed(1)} ms`);
+    }
+  }
+  return values;
+}
+
+/**
  * Loads the application from the test server and resolves once the page has
  * reported ready, so the host's events are heard from then on.
  */

@@ -16,7 +16,7 @@
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { keyToFrameTimes, launchChromium, loadApp, median, settle, startServer } from "../lib/harness.mjs";
+import { caretToMiddle, interleave as interleaveRounds, keyToFrameTimes, launchChromium, loadApp, median, startServer } from "../lib/harness.mjs";
 import { makeNote } from "../editor/sampleNote.mjs";
 
 const ROUNDS = Number(process.argv[2] ?? 3);
@@ -55,31 +55,7 @@ async function openFile(page, token, file) {
   await page.locator(".qy-editor-scroll[data-active] .cm-line").first().waitFor();
 }
 
-async function caretToMiddle(page) {
-  const box = await page.evaluate(() => {
-    const element = document.querySelector(".qy-editor-scroll[data-active] .cm-scroller");
-    element.scrollTop = element.scrollHeight / 2;
-    const rect = element.getBoundingClientRect();
-    return { x: rect.left + rect.width / 2, y: rect.top + rect.height / 2 };
-  });
-  await page.waitForTimeout(300);
-  await page.mouse.click(box.x, box.y);
-  await page.keyboard.press("End");
-  await settle(page);
-}
-
-async function interleave(variants, measure) {
-  const rounds = Object.fromEntries(variants.map((v) => [v, []]));
-  for (let round = 0; round < ROUNDS; round++) {
-    const order = round % 2 === 0 ? variants : [...variants].reverse();
-    for (const variant of order) {
-      const value = await measure(variant);
-      rounds[variant].push(Array.isArray(value) ? median(value) : value);
-      console.log(`  round ${round + 1}, ${variant}: ${rounds[variant].at(-1).toFixed(1)} ms`);
-    }
-  }
-  return rounds;
-}
+const interleave = (variants, measure) => interleaveRounds(variants, ROUNDS, measure);
 
 function report(title, rounds, [base, other]) {
   const fmt = (xs) =>

@@ -84,6 +84,28 @@ describe("pasting into a note", { timeout: 240_000 }, () => {
     await page.close();
   });
 
+  it("converts a large page in steps and puts all of it where the paste was made", async () => {
+    const { page, file } = await openNote("large.md", "before\n\nafter");
+    await page.locator(".cm-line", { hasText: "before" }).click();
+    await page.keyboard.press("End");
+    await page.keyboard.press("Enter");
+    const count = 1500;
+    const items = Array.from({ length: count }, (_, i) => i);
+    const html = `<div class="article">${items
+      .map((i) => `<p>Paragraph ${i} with <b>bold</b> words</p>`)
+      .join("\n")}</div>`;
+    assert.ok(html.length > 64 * 1024, "large enough to be converted in steps");
+    await paste(page, html, "plain");
+    await page
+      .locator(".cm-line", { hasText: `Paragraph ${count - 1} with` })
+      .waitFor({ timeout: 60_000 });
+    const markdown = items
+      .map((i) => `Paragraph ${i} with **bold** words`)
+      .join("\n\n");
+    await savedAs(page, file, `before\n${markdown}\n\nafter`);
+    await page.close();
+  });
+
   it("pastes plain text inside a fenced block", async () => {
     const { page, file } = await openNote("fence.md", "```\nfirst\n```\n");
     await page.locator(".cm-line", { hasText: "first" }).click();

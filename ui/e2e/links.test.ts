@@ -256,6 +256,38 @@ describe("links, find and spelling", { timeout: 300_000 }, () => {
     await page.close();
   });
 
+  it("closes the picker when another split pane becomes active", async () => {
+    const { page, server, root } = await openNotes("panes", {
+      "left.md": "Left ",
+      "right.md": "Right",
+    });
+    await postTestRoute(page, server, "emit", {
+      event: "quillory:open-file",
+      payload: path.join(root, "right.md"),
+      target: "main",
+    });
+    await page.locator(".qy-tab.active", { hasText: "right.md" }).waitFor();
+    await page.locator(".qy-tab", { hasText: "left.md" }).click();
+    await page
+      .locator(".qy-tab", { hasText: "right.md" })
+      .click({ button: "right" });
+    await page
+      .getByRole("menuitem", { name: "Split Tab with Current Tab" })
+      .click();
+    await page.locator(".qy-pane").nth(1).waitFor();
+    const left = page
+      .locator(".qy-pane", { hasText: "Left" })
+      .locator(".cm-content");
+    await left.click();
+    await page.keyboard.press("Control+End");
+    await page.keyboard.type("[[");
+    const picker = page.getByRole("dialog", { name: "Link to a document" });
+    await picker.waitFor();
+    await page.keyboard.press("Control+Tab");
+    await picker.waitFor({ state: "detached" });
+    await page.close();
+  });
+
   it("offers to update links in closed files after a rename, and refuses a name a link cannot hold", async () => {
     const { page, root } = await openNotes("rename", {
       "a.md": "I am a",

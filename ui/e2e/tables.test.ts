@@ -264,10 +264,100 @@ describe("tables", { timeout: 300_000 }, () => {
       steps: 8,
     });
     await page.mouse.up();
+    // The released column settles into its slot before the table is written.
+    assert.equal(
+      await page.locator(".cm-table-wrap.cm-table-settling").count(),
+      1,
+    );
+    await page.locator(".cm-table-wrap.cm-table-settling").waitFor({
+      state: "detached",
+    });
     await savedAs(
       page,
       file,
       "| b | c | a |\n|---|---|---|\n|  | 3 | 1<br>2 |",
+    );
+    await page.close();
+  });
+
+  it("runs the right-click menu's table operations on the cell it opened on", async () => {
+    const { page, file } = await openNote("menu.md", `${PIPE}\n\nafter`);
+    const menuItem = (name: string) =>
+      page.locator(".qy-ctx").getByRole("menuitem", { name, exact: true });
+    await cell(page, 1, 0).click({ button: "right" });
+    assert.equal(
+      await menuItem("Split cell").getAttribute("aria-disabled"),
+      "true",
+    );
+    assert.equal(await menuItem("Distribute all columns").count(), 1);
+    await menuItem("Insert row below").click();
+    await savedAs(
+      page,
+      file,
+      "| Name | Qty |\n|---|---:|\n| apple | 3 |\n|  |  |\n| pear | 5 |\n\nafter",
+    );
+    await cell(page, 0, 1).click({ button: "right" });
+    await menuItem("Delete column").click();
+    await savedAs(
+      page,
+      file,
+      "| Name |\n|---|\n| apple |\n|  |\n| pear |\n\nafter",
+    );
+    await page.close();
+  });
+
+  it("scrolls a table wider than the line sideways under the wheel, with fades on the hidden sides", async () => {
+    const head = Array.from({ length: 30 }, (_, c) => `Column heading ${c}`);
+    const row = (r: number) =>
+      `| ${head.map((_, c) => `v${r}.${c}`).join(" | ")} |`;
+    const wide = [
+      `| ${head.join(" | ")} |`,
+      `|${"---|".repeat(30)}`,
+      row(1),
+      row(2),
+    ].join("\n");
+    const below = Array.from({ length: 80 }, (_, i) => `line ${i}`).join(
+      "\n\n",
+    );
+    const { page } = await openNote("wide.md", `${wide}\n\n${below}`);
+    const wrap = page.locator(".cm-table-wrap");
+    const classes = async () => (await wrap.getAttribute("class")) ?? "";
+    await page.waitForFunction(() =>
+      document
+        .querySelector(".cm-table-wrap")
+        ?.classList.contains("cm-table-fade-right"),
+    );
+    const box = await page.locator(".cm-table-scroll").boundingBox();
+    assert.ok(box);
+    assert.match(await classes(), /cm-table-overflow/);
+    assert.doesNotMatch(await classes(), /cm-table-fade-left/);
+    const scrollOf = () =>
+      page.evaluate(() => ({
+        table: document.querySelector(".cm-table-scroll")!.scrollLeft,
+        note: document.querySelector(
+          ".qy-editor-scroll[data-active] .cm-scroller",
+        )!.scrollTop,
+      }));
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.wheel(300, 0);
+    await page.waitForFunction(() =>
+      document
+        .querySelector(".cm-table-wrap")
+        ?.classList.contains("cm-table-fade-left"),
+    );
+    const sideways = await scrollOf();
+    assert.ok(sideways.table > 0, "the table scrolled sideways");
+    assert.equal(sideways.note, 0, "the note stayed");
+    await page.mouse.wheel(0, 200);
+    await page.waitForFunction(
+      () =>
+        document.querySelector(".qy-editor-scroll[data-active] .cm-scroller")!
+          .scrollTop > 0,
+    );
+    assert.equal(
+      (await scrollOf()).table,
+      sideways.table,
+      "a vertical wheel leaves the table's sideways scroll",
     );
     await page.close();
   });

@@ -73,7 +73,7 @@ describe("Markdown to HTML conversion", () => {
     ["| A |\n| --- |", "<p>| A |<br>| --- |</p>"],
     [
       '<table onclick="x()"><tr><td colspan="2" onmouseover="y()"><img src=x onerror="z()">**b**<br>c</td></tr></table>\n<!-- quillory-cols: 1,2 -->\nafter',
-      '<table><tbody><tr><td colspan="2"><strong>b</strong><br data-cell-break="" data-source="&lt;br&gt;">c</td></tr></tbody></table><p>after</p>',
+      '<table><thead><tr><th colspan="2"><img src="x" alt="" data-source="![](x)"><strong>b</strong><br data-cell-break="" data-source="&lt;br&gt;">c</th></tr></thead><tbody></tbody></table><p>after</p>',
     ],
     ["<table\nnot closed\n\nnext", "<p>&lt;table<br>not closed</p><p>next</p>"],
   ])("%j", (markdown, html) => {

@@ -1,5 +1,9 @@
 import { describe, expect, it } from "vitest";
-import { htmlToMarkdown, safeTarget } from "./htmlToMarkdown";
+import {
+  htmlToMarkdown,
+  htmlToMarkdownSteps,
+  safeTarget,
+} from "./htmlToMarkdown";
 
 const PNG = "data:image/png;base64,iVBORw0KGgo=";
 
@@ -89,5 +93,59 @@ describe("targets of pasted links and images", () => {
     ["https://e.com/<x>", false, "https://e.com/%3Cx%3E"],
   ])("%j (image %s)", (target, image, expected) => {
     expect(safeTarget(target, image)).toBe(expected);
+  });
+});
+
+describe("a large page converted in pieces", () => {
+  /** One copy of every kind of block, with the white space, comments and loose text around blocks that pages carry. */
+  const section = (n: number) =>
+    [
+      `<h2>Part ${n}</h2>`,
+      "\n  <!-- kept out -->\n",
+      `<p>Intro with <b>bold</b>, a <a href="https://e.com/${n}">link</a> and a break<br></p>`,
+      `loose text <i>slanted</i> `,
+      "<p>after loose text</p>",
+      "<div><p>inner a</p><p>inner b</p></div>",
+      "<ul><li>one</li><li>two<ol><li>x</li><li>y</li></ol></li></ul>",
+      "<pre><code>x  \n  y\n</code></pre>",
+      "<blockquote><p>q1</p><p>q2</p></blockquote>",
+      "<table><tr><th>K</th><th>V</th></tr><tr><td>a</td><td>b</td></tr></table>",
+      "<hr>",
+      "text before a break<br>",
+      "<p>right after the break</p>",
+      "<p>   </p>",
+      "<section>  <p>s1</p> </section>",
+      "<main><h3>m</h3><p>mm</p></main>",
+      "<div>&nbsp;lead</div>",
+      "<ol><li>first</li><li>second</li></ol>",
+      "tail text",
+    ].join("");
+
+  function converted(html: string, size: number) {
+    const steps = htmlToMarkdownSteps(html, size);
+    let count = 0;
+    for (;;) {
+      const step = steps.next();
+      if (step.done) return { markdown: step.value, count };
+      count += 1;
+    }
+  }
+
+  it.each([
+    ["blocks on the body", [0, 1, 2].map(section).join("")],
+    [
+      "blocks inside the one wrapper of a copied article",
+      `<div class="article">${[0, 1, 2].map(section).join("\n")}</div>`,
+    ],
+    [
+      "a wrapper inside a plain container",
+      `<main><div>${[0, 1].map(section).join("")}</div></main>`,
+    ],
+  ])("gives what the whole page gives at once: %s", (_name, html) => {
+    const whole = converted(html, Infinity);
+    const pieces = converted(html, 1);
+    expect(whole.count).toBe(1);
+    expect(pieces.count).toBeGreaterThan(10);
+    expect(pieces.markdown).toBe(whole.markdown);
   });
 });

@@ -58,6 +58,20 @@ function blank(content: string): boolean {
   return content.trim() === "";
 }
 
+/** Item numbers of each ordered list, counted once per list rather than once per item. */
+const itemNumbers = new WeakMap<Node, Map<Node, number>>();
+
+function itemNumber(item: Node, list: Node): number {
+  let numbers = itemNumbers.get(list);
+  if (!numbers) {
+    numbers = new Map();
+    for (const child of list.childNodes)
+      if (child.nodeName === "LI") numbers.set(child, numbers.size + 1);
+    itemNumbers.set(list, numbers);
+  }
+  return numbers.get(item) ?? 1;
+}
+
 /** The depth of lists around a list element, 0 for a top-level list. */
 function listDepth(node: Node): number {
   let depth = 0;
@@ -154,10 +168,7 @@ function createService(): TurndownService {
   rule("listItem", "li", (content, node) => {
     const parent = node.parentNode;
     let marker = "- ";
-    if (parent?.nodeName === "OL") {
-      const items = [...parent.childNodes].filter((n) => n.nodeName === "LI");
-      marker = `${items.indexOf(node) + 1}. `;
-    }
+    if (parent?.nodeName === "OL") marker = `${itemNumber(node, parent)}. `;
     const body = content.trim().replace(/\n+/g, (breaks) => `${breaks}  `);
     const next = node.nextElementSibling?.nodeName === "LI" ? "\n" : "";
     return `${marker}${body}${next}`;
@@ -178,13 +189,152 @@ export function parseInert(html: string): HTMLElement {
   return doc.body;
 }
 
-/** Pasted HTML as Markdown, ending in one line break; empty when nothing readable was there. */
-export function htmlToMarkdown(html: string): string {
+/*
+ * A large page is converted in pieces, so that the work can be spread over
+ * many short tasks. The body's nodes are cut into runs only between two
+ * blocks whose Markdown is set apart by a blank line on both sides, so each
+ * run converts exactly as it would inside the whole page, and the runs join
+ * with a blank line. A container holding most of the page (the usual single
+ * wrapper `div` of a copied article) is cut the same way inside.
+ */
+
+/** Blocks whose Markdown starts with a blank line. */
+const OPENS_APART = new Set([
+  "P",
+  "DIV",
+  "SECTION",
+  "ARTICLE",
+  "H1",
+  "H2",
+  "H3",
+  "H4",
+  "H5",
+  "H6",
+  "PRE",
+  "BLOCKQUOTE",
+  "HR",
+]);
+/** Blocks whose Markdown ends with a blank line. */
+const CLOSES_APART = new Set([...OPENS_APART, "UL", "OL"]);
+/** Containers written as their trimmed content set apart by blank lines. */
+const PARAGRAPH_CONTAINERS = new Set(["DIV", "SECTION", "ARTICLE"]);
+/** Containers written as their content. */
+const PLAIN_CONTAINERS = new Set([
+  "MAIN",
+  "HEADER",
+  "FOOTER",
+  "NAV",
+  "ASIDE",
+  "CENTER",
+  "FORM",
+]);
+
+/** About this much text per piece: a few milliseconds of conversion. */
+const PIECE_CHARS = 4000;
+
+const isElement = (node: Node): node is Element => node.nodeType === 1;
+
+/** Comments and white space between blocks convert to nothing. */
+const ignorable = (node: Node) =>
+  node.nodeType === 8 ||
+  (node.nodeType === 3 && (node.textContent ?? "").trim() === "");
+
+/** The children of `parent` in runs that can be converted apart, each about `size` characters of text. */
+function runsOf(parent: Element, size: number): Node[][] {
+  const runs: Node[][] = [];
+  let run: Node[] = [];
+  let chars = 0;
+  let last: Element | null = null;
+  for (const node of [...parent.childNodes]) {
+    if (
+      isElement(node) &&
+      OPENS_APART.has(node.nodeName) &&
+      last !== null &&
+      CLOSES_APART.has(last.nodeName) &&
+      chars >= size
+    ) {
+      runs.push(run);
+      run = [];
+      chars = 0;
+    }
+    run.push(node);
+    chars += (node.textContent ?? "").length;
+    if (isElement(node)) last = node;
+    else if (!ignorable(node)) last = null;
+  }
+  if (run.length > 0) runs.push(run);
+  return runs;
+}
+
+/** Turndown's own trimming of its result. */
+const trimmed = (markdown: string) =>
+  markdown.replace(/^[\t\r\n]+/, "").replace(/[\t\r\n\s]+$/, "");
+
+/** The one element of a run, ignoring comments and white space. */
+function soleElement(run: Node[]): Element | null {
+  const kept = run.filter((node) => !ignorable(node));
+  const only = kept.length === 1 ? kept[0]! : null;
+  return only && isElement(only) ? only : null;
+}
+
+/** Converts the children of `parent`, yielding after each piece. */
+function* childrenMarkdown(
+  parent: Element,
+  size: number,
+): Generator<void, string> {
   service ??= createService();
-  const markdown = service
-    .turndown(parseInert(html))
+  const parts: string[] = [];
+  for (const run of runsOf(parent, size)) {
+    const only = soleElement(run);
+    const container =
+      only &&
+      (PARAGRAPH_CONTAINERS.has(only.nodeName) ||
+        PLAIN_CONTAINERS.has(only.nodeName)) &&
+      (only.textContent ?? "").length > size;
+    let part: string;
+    if (container) {
+      const inner = yield* childrenMarkdown(only, size);
+      part = PARAGRAPH_CONTAINERS.has(only.nodeName)
+        ? inner.trim()
+        : trimmed(inner);
+    } else {
+      const wrapper = parent.ownerDocument.createElement("div");
+      wrapper.append(...run);
+      part = service.turndown(wrapper);
+      yield;
+    }
+    if (part !== "") parts.push(part);
+  }
+  return parts.join("\n\n");
+}
+
+function finished(markdown: string): string {
+  const out = markdown
     .replace(/[ \t]+\n/g, (space) => (space.startsWith("  ") ? "  \n" : "\n"))
     .replace(/\n{3,}/g, "\n\n")
     .trim();
-  return markdown === "" ? "" : `${markdown}\n`;
+  return out === "" ? "" : `${out}\n`;
+}
+
+/**
+ * The conversion of `html` as a sequence of short steps: each `next()`
+ * converts about one piece of `size` characters of text (the whole page in
+ * one piece when `size` is infinite); the last returns the Markdown.
+ */
+export function htmlToMarkdownSteps(
+  html: string,
+  size = PIECE_CHARS,
+): Generator<void, string> {
+  return (function* () {
+    return finished(yield* childrenMarkdown(parseInert(html), size));
+  })();
+}
+
+/** Pasted HTML as Markdown, ending in one line break; empty when nothing readable was there. */
+export function htmlToMarkdown(html: string): string {
+  const steps = htmlToMarkdownSteps(html);
+  for (;;) {
+    const step = steps.next();
+    if (step.done) return step.value;
+  }
 }

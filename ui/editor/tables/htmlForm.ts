@@ -21,8 +21,15 @@ import {
 export const headInThead = (t: TableModel) =>
   !t.spans[0]?.some(([rs]) => rs > 1);
 
-/** The line of row `r` in HTML form (without indentation). */
-export function htmlRowLine(t: TableModel, r: number): string {
+/** Turns a cell's source into the HTML inside its `td`. */
+export type CellWriter = (source: string) => string;
+
+/** The line of row `r` in HTML form (without indentation), cells written by `cell`. */
+export function htmlRowLine(
+  t: TableModel,
+  r: number,
+  cell: CellWriter = cellToHtml,
+): string {
   const tag = r === 0 ? "th" : "td";
   let cells = "";
   t.rows[r]!.forEach((source, c) => {
@@ -33,7 +40,7 @@ export function htmlRowLine(t: TableModel, r: number): string {
     if (cs > 1) attributes += ` colspan="${cs}"`;
     const align = effectiveAlign(t, r, c);
     if (align !== "left") attributes += ` style="text-align: ${align}"`;
-    cells += `<${tag}${attributes}>${cellToHtml(source)}</${tag}>`;
+    cells += `<${tag}${attributes}>${cell(source)}</${tag}>`;
   });
   return `<tr>${cells}</tr>`;
 }
@@ -46,9 +53,15 @@ export function htmlLineOfRow(t: TableModel, r: number): number {
   return r === 0 ? 2 : r + 4;
 }
 
-/** The table as an HTML `table` block, one row per line. */
-export function writeHtmlTable(t: TableModel): string {
-  const rowLine = (r: number) => ROW_INDENT + htmlRowLine(t, r);
+/**
+ * The table as an HTML `table` block, one row per line. Cells are written
+ * by `cell`: the stored form's small HTML, or an exporter's own rendering.
+ */
+export function writeHtmlTable(
+  t: TableModel,
+  cell: CellWriter = cellToHtml,
+): string {
+  const rowLine = (r: number) => ROW_INDENT + htmlRowLine(t, r, cell);
   const lines = ["<table>"];
   const thead = headInThead(t);
   if (thead) lines.push("  <thead>", rowLine(0), "  </thead>");

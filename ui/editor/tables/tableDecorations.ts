@@ -64,11 +64,13 @@ function touched(tr: Transaction): TableRange[] {
 function update(tables: DecorationSet, tr: Transaction): DecorationSet {
   const treeChanged = syntaxTree(tr.startState) !== syntaxTree(tr.state);
   if (!tr.docChanged && !treeChanged) return tables;
-  // The parser reached further on its own: rare, and it may have reached anywhere.
-  if (!tr.docChanged)
+  const stretches = touched(tr);
+  // The parser went over text it had already read without reaching further:
+  // rare, and it may have changed anywhere. Its usual step, reaching further
+  // (as it does many times after a large paste), rescans only the new part.
+  if (stretches.length === 0)
     return Decoration.set(tablesIn(tr.state, 0, tr.state.doc.length), true);
   let set = tables.map(tr.changes);
-  const stretches = touched(tr);
   // A size comment typed under a table, or text typed after it, changes the table's range.
   const wide = stretches.map(({ from, to }) => {
     const { doc } = tr.state;
@@ -78,8 +80,9 @@ function update(tables: DecorationSet, tr: Transaction): DecorationSet {
   });
   for (const { from, to } of wide) {
     const found = tablesIn(tr.state, from, to);
-    let start = Math.min(from, ...found.map((r) => r.from));
-    let end = Math.max(to, ...found.map((r) => r.to));
+    // Found in document order; a growth stretch after a large paste can hold thousands.
+    let start = Math.min(from, found[0]?.from ?? from);
+    let end = Math.max(to, found.at(-1)?.to ?? to);
     set.between(start, end, (a, b) => {
       start = Math.min(start, a);
       end = Math.max(end, b);

@@ -2,6 +2,7 @@
  * Pointer work on a table widget: moving a row or column by dragging its
  * selector, and resizing a column or row by dragging its border.
  */
+import { motionReduced } from "../../controls/motion";
 import { colCount, rowCount } from "./tableModel";
 import { moveColumn, moveRow } from "./tableOps";
 import type { TableView } from "./tableView";
@@ -11,6 +12,8 @@ const EDGE_GRAB = 4;
 const EDGE_DELAY_MS = 200;
 const MIN_WIDTH = 32;
 const MIN_HEIGHT = 24;
+/** How long a released row or column takes to settle into its slot. */
+const SETTLE_MS = 220;
 
 type Kind = "col" | "row";
 
@@ -24,6 +27,7 @@ export class TableMoves {
   private border: Border | null = null;
   private resizing = false;
   private cancelMove: (() => void) | null = null;
+  private settleTimer = 0;
   private readonly cleanups: (() => void)[] = [];
 
   constructor(private readonly table: TableView) {
@@ -52,6 +56,7 @@ export class TableMoves {
 
   destroy(): void {
     clearTimeout(this.hoverTimer);
+    clearTimeout(this.settleTimer);
     for (const cleanup of this.cleanups) cleanup();
   }
 
@@ -199,21 +204,27 @@ export class TableMoves {
     let started = false;
     let cancelled = false;
     let slot = index;
-    const lifted = () =>
+    /** The cells of row (column) `i` and its selector cell. */
+    const line = (i: number) =>
       [
         ...t.dom.querySelectorAll<HTMLElement>(
           kind === "col"
-            ? `[data-table-col="${index}"], .cm-table-selector[data-select="col"][data-index="${index}"]`
-            : `[data-table-row="${index}"], .cm-table-selector[data-select="row"][data-index="${index}"]`,
+            ? `[data-table-col="${i}"], .cm-table-selector[data-select="col"][data-index="${i}"]`
+            : `[data-table-row="${i}"], .cm-table-selector[data-select="row"][data-index="${i}"]`,
         ),
       ].map((el) =>
         el.classList.contains("cm-table-selector") ? el.parentElement! : el,
       );
+    const lifted = () => line(index);
+    const translate = (offset: number) =>
+      kind === "col" ? `translateX(${offset}px)` : `translateY(${offset}px)`;
     const reset = () => {
+      clearTimeout(this.settleTimer);
       t.dom.classList.remove(
         "cm-table-dragging",
         "cm-table-moving-col",
         "cm-table-moving-row",
+        "cm-table-settling",
       );
       for (const el of t.dom.querySelectorAll<HTMLElement>(
         ".cm-table-lift, [data-shift]",
@@ -269,11 +280,7 @@ export class TableMoves {
           low,
           Math.min(high, pointer - (kind === "col" ? startX : startY)),
         );
-        for (const el of lifted())
-          el.style.transform =
-            kind === "col"
-              ? `translateX(${offset}px)`
-              : `translateY(${offset}px)`;
+        for (const el of lifted()) el.style.transform = translate(offset);
         // Another row (column) gives way once the dragged one's edge passes its middle.
         const leading =
           own.middle + offset + Math.sign(offset) * (own.size / 2);
@@ -284,24 +291,57 @@ export class TableMoves {
           if (i > index && leading > places[i]!.middle)
             slot = Math.max(slot, i);
         }
+        for (let i = first; i <= last; i += 1) {
+          if (i === index) continue;
+          const shift =
+            i > index && i <= slot
+              ? -own.size
+              : i < index && i >= slot
+                ? own.size
+                : 0;
+          for (const el of line(i)) {
+            el.dataset.shift = String(shift);
+            el.style.transform = shift === 0 ? "" : translate(shift);
+          }
+        }
       },
       () => {
         if (!started || cancelled) return;
-        reset();
         const next =
-          kind === "col"
-            ? moveColumn(t.model, index, slot)
-            : moveRow(t.model, index, slot);
-        if (!next || slot === index) return;
-        const lastRow = rowCount(next) - 1;
-        const lastCol = colCount(next) - 1;
-        t.apply(
-          next,
-          kind === "col" ? [0, slot] : [slot, 0],
-          kind === "col"
-            ? { r1: 0, c1: slot, r2: lastRow, c2: slot }
-            : { r1: slot, c1: 0, r2: slot, c2: lastCol },
-        );
+          slot === index
+            ? null
+            : kind === "col"
+              ? moveColumn(t.model, index, slot)
+              : moveRow(t.model, index, slot);
+        const finish = () => {
+          reset();
+          if (!next) return;
+          const lastRow = rowCount(next) - 1;
+          const lastCol = colCount(next) - 1;
+          t.apply(
+            next,
+            kind === "col" ? [0, slot] : [slot, 0],
+            kind === "col"
+              ? { r1: 0, c1: slot, r2: lastRow, c2: slot }
+              : { r1: slot, c1: 0, r2: slot, c2: lastCol },
+          );
+        };
+        if (motionReduced()) return finish();
+        // Settles into its slot (or back into its place when the move is refused).
+        const own = places[index]!;
+        const target = places[next ? slot : index]!;
+        const edge = slot > index ? 1 : -1;
+        const offset = next
+          ? target.middle +
+            (edge * target.size) / 2 -
+            (own.middle + (edge * own.size) / 2)
+          : 0;
+        if (!next)
+          for (const el of t.dom.querySelectorAll<HTMLElement>("[data-shift]"))
+            el.style.transform = "";
+        t.dom.classList.add("cm-table-settling");
+        for (const el of lifted()) el.style.transform = translate(offset);
+        this.settleTimer = window.setTimeout(finish, SETTLE_MS);
       },
     );
     return true;

@@ -58,6 +58,7 @@ import { lineChange, tableChanges } from "./tableWrite";
 import { tableToolbar, updateToolbar, type TableAction } from "./tableToolbar";
 import { writeTableSource } from "./tableSource";
 import { TableMoves } from "./tableMoves";
+import { TableOverflow } from "./tableOverflow";
 
 const views = new WeakMap<Element, TableView>();
 
@@ -141,6 +142,7 @@ export class TableView {
   /** Whether a cell has the focus; it stays set when the editor takes the DOM away. */
   private focused = false;
   private readonly moves: TableMoves;
+  private readonly overflow: TableOverflow;
   private readonly cleanups: (() => void)[] = [];
   /** Local pictures in cells load through the asset protocol, as the note's own images do. */
   private readonly inline: InlineOptions = {
@@ -173,6 +175,8 @@ export class TableView {
     this.dom.append(this.toolbar, this.scroll);
     views.set(this.dom, this);
     this.moves = new TableMoves(this);
+    this.overflow = new TableOverflow(view, this.dom, this.scroll);
+    this.overflow.watch(this.table);
     this.listen();
     this.registerSpelling();
   }
@@ -270,6 +274,7 @@ export class TableView {
     const table = tableElement(this.model, this.cells, this.inline);
     this.table.replaceWith(table);
     this.table = table;
+    this.overflow.watch(table);
     this.registerSpelling();
     this.current = [
       Math.min(this.current[0], rowCount(this.model) - 1),
@@ -1019,6 +1024,7 @@ export class TableView {
         this.current,
       );
     this.moves.destroy();
+    this.overflow.destroy();
     for (const cleanup of this.cleanups) cleanup();
     views.delete(this.dom);
   }

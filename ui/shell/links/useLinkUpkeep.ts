@@ -5,6 +5,7 @@
  */
 import { useEffect } from "react";
 import { setWikilinkHost } from "../../editor/wikilinks/wikilinkHost";
+import { closeWikilinkPicker } from "../../editor/wikilinks/wikilinkPicker";
 import { folderOf } from "../../editor/wikilinks/wikilinkPaths";
 import {
   loadWorkspace,
@@ -91,6 +92,8 @@ export function useLinkUpkeep(): void {
     const stopSaved = followSavedTexts();
     followActiveDocument(activePath(store()));
     const stopActive = useDocumentStore.subscribe((state, before) => {
+      // Another tab or split pane became active: the picker belongs to the one left.
+      if (state.activeId !== before.activeId) closeWikilinkPicker();
       const path = activePath(state);
       if (path !== activePath(before)) followActiveDocument(path);
     });

@@ -12,6 +12,11 @@ import { Menu, type MenuItem } from "../../controls/Menu";
 import { motionReduced } from "../../controls/motion";
 import { activeEditor } from "../../editor/activeEditor";
 import { showMessage } from "../../controls/messages";
+import {
+  tableContextAt,
+  type TableContext,
+} from "../../editor/tables/tableContext";
+import { tableMenuItems } from "../../editor/tables/tableMenuItems";
 import { useDocumentStore } from "../store";
 import * as act from "./menuActions";
 import {
@@ -36,6 +41,8 @@ interface Opened {
   readonly hasSel: boolean;
   /** The checked word under the pointer, if any. */
   readonly word: WordHit | null;
+  /** The table cell it was opened on, if any. */
+  readonly table: TableContext | null;
 }
 
 function isTextField(target: Element): boolean {
@@ -138,6 +145,7 @@ export function contextMenuItems(
       shortcut: "Ctrl+A",
       action: run(act.editorCommand("selectAll")),
     },
+    ...(opened.table ? tableMenuItems(opened.table, run) : []),
   ];
 }
 
@@ -221,6 +229,7 @@ export function useEditorContextMenu(): ReactNode {
         selection: view.state.selection,
         hasSel: !view.state.selection.main.empty,
         word,
+        table: code ? null : tableContextAt(target),
       };
       setOpened(next);
       const on = useDocumentStore.getState().settings.spellcheck;
