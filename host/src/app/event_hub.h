@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "commands/reply.h"
 
@@ -28,6 +29,12 @@ class EventHub {
   void window_opened(const std::string& window);
   void window_closed(const std::string& window);
   bool has_window(const std::string& window) const { return windows_.count(window) != 0; }
+  // The labels of the open windows, sorted.
+  std::vector<std::string> windows() const {
+    std::vector<std::string> labels;
+    for (const auto& entry : windows_) labels.push_back(entry.first);
+    return labels;
+  }
   // The first open window by label ("main" sorts before "win-<n>").
   std::optional<std::string> first_window() const {
     if (windows_.empty()) return std::nullopt;
