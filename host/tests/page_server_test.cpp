@@ -46,7 +46,7 @@ TEST(PageServerTest, PolicyHasEveryDirective) {
   std::string csp = kContentSecurityPolicy;
   for (const char* d :
        {"default-src 'self'", "script-src 'self'", "style-src 'self' 'unsafe-inline'",
-        "connect-src 'self' quillory-asset: data: blob: https:",
+        "connect-src 'self' quillory-asset: data: blob: https: http://127.0.0.1:*",
         "img-src 'self' quillory-asset: data: blob: https:", "font-src 'self' data:",
         "frame-src 'self' blob:", "object-src 'none'", "base-uri 'none'", "form-action 'none'",
         "frame-ancestors 'none'"}) {

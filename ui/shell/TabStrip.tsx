@@ -8,18 +8,21 @@
  */
 import {
   useEffect,
+  useLayoutEffect,
   useMemo,
   useRef,
   useState,
   type KeyboardEvent,
   type MouseEvent,
   type PointerEvent,
+  type RefObject,
 } from "react";
 import { Menu } from "../controls/Menu";
 import { motionReduced } from "../controls/motion";
 import { shiftOf } from "./tabs/dragGeometry";
 import { RenameDialog } from "./tabs/RenameDialog";
 import { newTabItems, tabContextItems } from "./tabs/tabMenus";
+import { scrollTitle } from "./tabs/titleScroll";
 import { useTabDrag, type DragView } from "./tabs/useTabDrag";
 import { askToReload } from "./documents/diskChanges";
 import { showError } from "../controls/messages";
@@ -115,6 +118,12 @@ function Tab({
   const { setActive, attemptCloseTab } = useDocumentStore.getState();
   const count = order.length;
   const dragged = view?.id === tab.id && view !== null;
+  const stopTitle = useRef<(() => void) | null>(null);
+  const endTitleScroll = () => {
+    stopTitle.current?.();
+    stopTitle.current = null;
+  };
+  useEffect(() => endTitleScroll, []);
 
   const onMouseDown = (event: MouseEvent) => {
     if (event.button === 1) {
@@ -148,6 +157,7 @@ function Tab({
     active && "active",
     dragged && "qy-tab-drag",
     dragged && view.detached && "qy-tab-detached",
+    dragged && view.settling && "qy-tab-settling",
   ].filter(Boolean);
   return (
     <div
@@ -164,6 +174,11 @@ function Tab({
         if (!renaming) onPress(event, tab);
       }}
       onMouseDown={onMouseDown}
+      onPointerEnter={(event) => {
+        endTitleScroll();
+        stopTitle.current = scrollTitle(event.currentTarget);
+      }}
+      onPointerLeave={endTitleScroll}
       onDoubleClick={(event) => {
         if (event.button === 0 && !(event.target as Element).closest("button"))
           onRename(tab);
@@ -239,6 +254,46 @@ function renameOrSaveAs(tab: TabRecord, openRename: (id: string) => void) {
     .finally(() => {
       savingAs = false;
     });
+}
+
+interface IndicatorBox {
+  readonly left: number;
+  readonly top: number;
+  readonly width: number;
+  readonly height: number;
+  readonly animate: boolean;
+}
+
+/**
+ * Where the indicator behind the active tab (or its split group) goes. It
+ * glides there, except when it first appears, right after the strip lost a
+ * tab, and during and right after a drag.
+ */
+function useIndicator(
+  strip: RefObject<HTMLElement | null>,
+  activeId: string | null,
+  order: readonly string[],
+  dragging: boolean,
+): IndicatorBox | null {
+  const [box, setBox] = useState<IndicatorBox | null>(null);
+  const seen = useRef({ count: order.length, dragging });
+  useLayoutEffect(() => {
+    const before = seen.current;
+    seen.current = { count: order.length, dragging };
+    const host = strip.current;
+    const active = host?.querySelector<HTMLElement>(".qy-tab.active");
+    const target = active?.closest<HTMLElement>(".qy-tab-group") ?? active;
+    if (!target) return setBox(null);
+    const still = !dragging && !before.dragging && order.length >= before.count;
+    setBox((last) => ({
+      left: target.offsetLeft,
+      top: target.offsetTop,
+      width: target.offsetWidth,
+      height: target.offsetHeight,
+      animate: last !== null && still,
+    }));
+  }, [strip, activeId, order, dragging]);
+  return box;
 }
 
 /** The strip can scroll this way by more than a pixel. */
@@ -371,6 +426,7 @@ export function TabStrip() {
 
   const shown = useMemo(() => displayOrder(tabs, panes), [tabs, panes]);
   const order = useMemo(() => shown.map((tab) => tab.id), [shown]);
+  const indicator = useIndicator(strip, activeId, order, view !== null);
   const group = panes.length >= 2 ? new Set(panes) : null;
   const menuTab = menu ? tabs.find((tab) => tab.id === menu.id) : undefined;
 
@@ -462,6 +518,17 @@ export function TabStrip() {
             strip.current.scrollLeft += event.deltaY;
         }}
       >
+        {indicator && (
+          <div
+            className={`qy-tab-indicator${indicator.animate ? " animate" : ""}`}
+            style={{
+              transform: `translate(${indicator.left}px, ${indicator.top}px)`,
+              width: indicator.width,
+              height: indicator.height,
+            }}
+            aria-hidden="true"
+          />
+        )}
         {content}
       </div>
       {edges.right && (

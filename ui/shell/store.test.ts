@@ -285,6 +285,16 @@ describe("moving and adopting", () => {
     expect(store().tabs.some((tab) => tab.content === content)).toBe(true);
   });
 
+  it("keeps the moved tab's id, unless this window already uses it", () => {
+    const moved = createTab({ title: "Untitled-4", content: "![p](x.png)" });
+    store().adoptTab(moved);
+    store().adoptTab({ ...moved, content: "again" });
+    const ids = store().tabs.map((tab) => tab.id);
+    expect(ids[0]).toBe(moved.id);
+    expect(ids[1]).not.toBe(moved.id);
+    expect(new Set(ids).size).toBe(2);
+  });
+
   it("replaces a lone empty untitled tab and clamps the index", () => {
     store().adoptTab(createTab({ title: "moved", content: "m" }), 7);
     expect(titles()).toEqual(["moved"]);

@@ -34,6 +34,12 @@ class EventHub {
     closed_watchers_.push_back(std::move(watcher));
   }
   bool has_window(const std::string& window) const { return windows_.count(window) != 0; }
+  // The labels of the open windows, sorted.
+  std::vector<std::string> windows() const {
+    std::vector<std::string> labels;
+    for (const auto& entry : windows_) labels.push_back(entry.first);
+    return labels;
+  }
   // The first open window by label ("main" sorts before "win-<n>").
   std::optional<std::string> first_window() const {
     if (windows_.empty()) return std::nullopt;

@@ -15,7 +15,7 @@ const char* const kContentSecurityPolicy =
     "default-src 'self'; "
     "script-src 'self'; "
     "style-src 'self' 'unsafe-inline'; "
-    "connect-src 'self' quillory-asset: data: blob: https:; "
+    "connect-src 'self' quillory-asset: data: blob: https: http://127.0.0.1:*; "
     "img-src 'self' quillory-asset: data: blob: https:; "
     "font-src 'self' data:; "
     "frame-src 'self' blob:; "

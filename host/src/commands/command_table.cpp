@@ -223,6 +223,11 @@ void register_host_commands(Dispatcher& d, Host& host) {
     auto raw = a.payload("payload", true);
     return Reply::value(drop_tab(host, c.window, raw ? std::string(*raw) : a.string("payload")));
   });
+  // Which windows are open: a main page that loads again while others run
+  // leaves their kept unsaved tabs to them.
+  d.add("open_windows", Lane::Main, [&events](const Args&, const Call&) {
+    return Reply::value(events.windows());
+  });
   d.add("take_pending_tab", Lane::File, [&host](const Args&, const Call& c) {
     auto tab = host.states.take_pending_tab(c.window);
     return Reply::value(tab ? Json(std::move(*tab)) : Json(nullptr));

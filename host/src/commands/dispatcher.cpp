@@ -55,6 +55,25 @@ Json parse_frame(const std::string& name, const std::string& body, std::optional
   return object;
 }
 
+Json parse_request(const std::string& name, const Request& request, std::optional<Payload>& payload) {
+  if (request.framed) return parse_frame(name, request.body, payload);
+  if (!request.args) return parse_request_body(name, request.body);
+  Json object = parse_request_body(name, *request.args);
+  auto key = object.find("$payload");
+  if (key == object.end()) {
+    if (!request.body.empty()) {
+      throw CommandError("invalid request for command `" + name + "`: a body without a \"$payload\" key");
+    }
+    return object;
+  }
+  if (!key->is_string()) {
+    throw CommandError("invalid request for command `" + name + "`: \"$payload\" is not a key");
+  }
+  payload = Payload{key->get<std::string>(), request.body};
+  object.erase(key);
+  return object;
+}
+
 Dispatcher::Dispatcher(Executor& main, Executor& file, Executor& pool)
     : main_(main), file_(file), pool_(pool) {}
 
@@ -88,8 +107,7 @@ void Dispatcher::dispatch(const std::string& name, Request request, Call call,
       Json object;
       std::optional<Payload> payload;
       Reply early = run_guarded(name, [&] {
-        object = request.framed ? parse_frame(name, request.body, payload)
-                                : parse_request_body(name, request.body);
+        object = parse_request(name, request, payload);
         return Reply::value(nullptr);
       });
       if (early.is_error()) return on_reply(std::move(early));
@@ -110,8 +128,7 @@ void Dispatcher::dispatch(const std::string& name, Request request, Call call,
   lane.post([name, request = std::move(request), call = std::move(call), handler, reply_on_main] {
     reply_on_main(run_guarded(name, [&] {
       std::optional<Payload> payload;
-      Json object = request.framed ? parse_frame(name, request.body, payload)
-                                   : parse_request_body(name, request.body);
+      Json object = parse_request(name, request, payload);
       return handler(Args(name, object, payload ? &*payload : nullptr), call);
     }));
   });

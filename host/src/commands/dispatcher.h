@@ -25,10 +25,13 @@ struct Call {
 
 // A request as it arrived: a JSON object, or a frame (u32 little-endian
 // length, that many bytes of JSON object, then the raw bytes of the one
-// argument the object names under "$payload").
+// argument the object names under "$payload"). The loopback transfer
+// endpoint carries the JSON object apart, in `args`: the body is then the
+// raw payload itself, so a large one is never copied into a frame.
 struct Request {
   std::string body;
   bool framed = false;
+  std::optional<std::string> args;
 };
 
 // The content type that marks a framed request.
@@ -74,5 +77,8 @@ Json parse_request_body(const std::string& name, std::string_view body);
 
 // Splits a framed request into its argument object and payload.
 Json parse_frame(const std::string& name, const std::string& body, std::optional<Payload>& payload);
+
+// The argument object of any request form, and its payload if it has one.
+Json parse_request(const std::string& name, const Request& request, std::optional<Payload>& payload);
 
 }  // namespace quillory

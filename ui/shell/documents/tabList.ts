@@ -97,7 +97,11 @@ export function adoptTabPlan(
   incoming: TabRecord,
   index?: number,
 ): AdoptPlan {
-  const tab: TabRecord = { ...incoming, id: newTabId() };
+  // The id travels with the tab: an untitled tab's pasted images are kept
+  // under it, and its first Save As moves them from there. Only an id this
+  // window already uses is replaced.
+  const taken = state.tabs.some((candidate) => candidate.id === incoming.id);
+  const tab: TabRecord = taken ? { ...incoming, id: newTabId() } : incoming;
   const open =
     incoming.path === null
       ? undefined

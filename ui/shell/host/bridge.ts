@@ -119,6 +119,11 @@ export function openNewWindow(): Promise<null> {
   return invoke("new_window");
 }
 
+/** The labels of the windows open now. */
+export function openWindows(): Promise<string[]> {
+  return invoke("open_windows");
+}
+
 // Tabs moving between windows
 
 export interface GhostRequest {
@@ -285,3 +290,18 @@ export function printPdf(
 export function revealPath(path: string): Promise<null> {
   return invoke("reveal_path", { path });
 }
+
+// Under WebDriver (the desktop program started with --automation), the
+// desktop benchmarks call the file commands the way the document UI does.
+declare global {
+  interface Window {
+    quilloryFiles?: {
+      readText: typeof readText;
+      writeText: typeof writeText;
+      readBinary: typeof readBinary;
+      writeBinary: typeof writeBinary;
+    };
+  }
+}
+if (typeof navigator !== "undefined" && navigator.webdriver)
+  window.quilloryFiles = { readText, writeText, readBinary, writeBinary };

@@ -191,3 +191,78 @@ describe("assetUrl", () => {
     );
   });
 });
+
+describe("large payloads in the desktop program", () => {
+  const app = { mode: "app", label: "win-2", token: null } as const;
+  const door = { url: "http://127.0.0.1:4711", token: "s3cret" };
+
+  /** Answers the endpoint's address on the scheme, then `far` for loopback requests. */
+  function desktop(far: () => Response) {
+    const fetchMock = vi.fn(async (url: string, _init?: RequestInit) => {
+      if (url === "/__ipc/transfer_endpoint")
+        return new Response(JSON.stringify(door), {
+          headers: { "Content-Type": "application/json" },
+        });
+      if (url.startsWith(door.url)) return far();
+      return new Response("null", {
+        headers: { "Content-Type": "application/json" },
+      });
+    });
+    vi.stubGlobal("fetch", fetchMock);
+    return fetchMock;
+  }
+  const urls = (fetchMock: ReturnType<typeof vi.fn>) =>
+    fetchMock.mock.calls.map((call) => call[0] as string);
+
+  it("sends large commands to the endpoint, arguments apart and the payload as the body", async () => {
+    const fetchMock = desktop(() => new Response("null"));
+    const invoker = transport.createInvoker(app);
+    await invoker.invokeWithPayload("write_text", { path: "/n é.md" }, "content", "ab");
+    await invoker.invoke("read_text", { path: "/n.md" });
+    await invoker.invoke("path_exists", { path: "/n.md" });
+    expect(urls(fetchMock)).toEqual([
+      "/__ipc/transfer_endpoint",
+      `${door.url}/__ipc/write_text`,
+      `${door.url}/__ipc/read_text`,
+      "/__ipc/path_exists",
+    ]);
+    const init = fetchMock.mock.calls[1]![1]!;
+    const headers = init.headers as Record<string, string>;
+    expect(headers["X-Quillory-Token"]).toBe("s3cret");
+    expect(headers["X-Quillory-Window"]).toBe("win-2");
+    expect(JSON.parse(decodeURIComponent(headers["X-Quillory-Args"]!))).toEqual({
+      path: "/n é.md",
+      $payload: "content",
+    });
+    expect(init.body).toBe("ab");
+  });
+
+  it.each([
+    ["a read goes over the scheme from then on", "read_text", "null"],
+    ["a tab drop is not sent twice", "drop_tab", null],
+  ])("when the endpoint cannot be reached: %s", async (_name, command, reply) => {
+    const errors = vi.spyOn(console, "error").mockImplementation(() => {});
+    const fetchMock = desktop(() => {
+      throw new TypeError("Load failed");
+    });
+    const invoker = transport.createInvoker(app);
+    const sent = invoker.invokeWithPayload(command, {}, "payload", "{}");
+    if (reply === null) await expect(sent).rejects.toBe("Load failed");
+    else await expect(sent).resolves.toBeNull();
+    await invoker.invoke("read_binary", { path: "/x" });
+    expect(urls(fetchMock).slice(-1)).toEqual(["/__ipc/read_binary"]);
+    expect(urls(fetchMock).filter((url) => url.startsWith(door.url))).toHaveLength(1);
+    errors.mockRestore();
+  });
+
+  it("passes the host's refusal on without trying the scheme", async () => {
+    const fetchMock = desktop(
+      () => new Response("Refusing unsafe path: //x", { status: 400 }),
+    );
+    const invoker = transport.createInvoker(app);
+    await expect(invoker.invoke("read_text", { path: "//x" })).rejects.toBe(
+      "Refusing unsafe path: //x",
+    );
+    expect(urls(fetchMock)).not.toContain("/__ipc/read_text");
+  });
+});

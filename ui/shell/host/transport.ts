@@ -59,10 +59,12 @@ export const connection: Connection = openConnection(
 );
 
 export function requestHeaders(): Record<string, string> {
-  const headers: Record<string, string> = {
-    "X-Quillory-Window": connection.label,
-  };
-  if (connection.token !== null) headers["X-Quillory-Token"] = connection.token;
+  return headersOf(connection);
+}
+
+function headersOf(conn: Connection): Record<string, string> {
+  const headers: Record<string, string> = { "X-Quillory-Window": conn.label };
+  if (conn.token !== null) headers["X-Quillory-Token"] = conn.token;
   return headers;
 }
 
@@ -74,33 +76,137 @@ function reasonOf(error: unknown): string {
 
 const textDecoder = new TextDecoder("utf-8", { ignoreBOM: true });
 
-async function send<T>(
-  command: string,
+/** Posts one command request; the reply decoded by its type, or the host's error text thrown. */
+async function post(
+  url: string,
+  headers: Record<string, string>,
   body: BodyInit,
-  contentType: string,
-): Promise<T> {
-  let reply: unknown;
-  try {
-    const response = await fetch(`/__ipc/${command}`, {
-      method: "POST",
-      headers: { ...requestHeaders(), "Content-Type": contentType },
-      body,
-    });
-    if (response.status !== 200) throw await response.text();
-    const type = response.headers.get("Content-Type") ?? "";
-    if (type.startsWith("application/octet-stream")) {
-      reply = new Uint8Array(await response.arrayBuffer());
-    } else if (type.startsWith("text/plain")) {
-      // Exactly the file's text: a byte-order mark at its start is kept.
-      reply = textDecoder.decode(await response.arrayBuffer());
-    } else {
-      reply = JSON.parse(await response.text());
-    }
-  } catch (error) {
-    throw reasonOf(error);
-  }
-  return reply as T;
+): Promise<unknown> {
+  const response = await fetch(url, { method: "POST", headers, body });
+  if (response.status !== 200) throw await response.text();
+  const type = response.headers.get("Content-Type") ?? "";
+  if (type.startsWith("application/octet-stream"))
+    return new Uint8Array(await response.arrayBuffer());
+  // Exactly the file's text: a byte-order mark at its start is kept.
+  if (type.startsWith("text/plain"))
+    return textDecoder.decode(await response.arrayBuffer());
+  return JSON.parse(await response.text());
 }
+
+/** The desktop program's loopback door for large payloads. */
+interface Endpoint {
+  readonly url: string;
+  readonly token: string;
+}
+
+/**
+ * The commands whose requests or replies can be large. The engine passes
+ * custom-scheme bodies between its processes in small pieces, so in the
+ * desktop program these go to its loopback endpoint instead.
+ */
+const LARGE_COMMANDS: ReadonlySet<string> = new Set([
+  "read_text",
+  "read_binary",
+  "write_text",
+  "write_binary",
+  "drop_tab",
+  "take_pending_tab",
+]);
+
+interface Payload {
+  readonly key: string;
+  readonly value: string | Uint8Array;
+}
+
+export interface Invoker {
+  invoke<T>(command: string, args?: object): Promise<T>;
+  invokeWithPayload<T>(
+    command: string,
+    args: object,
+    key: string,
+    payload: string | Uint8Array,
+  ): Promise<T>;
+}
+
+/** The two ways to send a command for a connection: its own scheme, or the endpoint. */
+export function createInvoker(conn: Connection): Invoker {
+  let endpoint: Promise<Endpoint | null> | null = null;
+  const own = (command: string, args: object, payload?: Payload) => {
+    const headers = headersOf(conn);
+    if (!payload) {
+      headers["Content-Type"] = "application/json";
+      return post(`/__ipc/${command}`, headers, JSON.stringify(args));
+    }
+    headers["Content-Type"] = FRAME_TYPE;
+    return post(
+      `/__ipc/${command}`,
+      headers,
+      frame(args, payload.key, payload.value),
+    );
+  };
+  // The arguments travel in a header, the payload as the whole body: no
+  // copy of it is made here to build a frame.
+  const far = (
+    door: Endpoint,
+    command: string,
+    args: object,
+    payload?: Payload,
+  ) => {
+    const named = payload ? { ...args, $payload: payload.key } : args;
+    const headers = {
+      "X-Quillory-Window": conn.label,
+      "X-Quillory-Token": door.token,
+      "X-Quillory-Args": encodeURIComponent(JSON.stringify(named)),
+      "Content-Type": "application/octet-stream",
+    };
+    return post(
+      `${door.url}/__ipc/${command}`,
+      headers,
+      // The payloads are the page's own buffers, never shared memory.
+      (payload?.value ?? "") as BodyInit,
+    );
+  };
+  const door = (command: string): Promise<Endpoint | null> => {
+    if (conn.mode !== "app" || !LARGE_COMMANDS.has(command))
+      return Promise.resolve(null);
+    endpoint ??= own("transfer_endpoint", {}).then(
+      (value) => value as Endpoint,
+      () => null,
+    );
+    return endpoint;
+  };
+  const send = async <T>(
+    command: string,
+    args: object,
+    payload?: Payload,
+  ): Promise<T> => {
+    try {
+      const open = await door(command);
+      if (open) {
+        try {
+          return (await far(open, command, args, payload)) as T;
+        } catch (error) {
+          // Unreachable (not refused by the host): the scheme carries
+          // everything from now on. A tab drop is not sent twice.
+          if (!(error instanceof TypeError)) throw error;
+          endpoint = Promise.resolve(null);
+          console.error("Transfer endpoint unreachable", error.message);
+          if (command === "drop_tab") throw error;
+        }
+      }
+      return (await own(command, args, payload)) as T;
+    } catch (error) {
+      throw reasonOf(error);
+    }
+  };
+  return {
+    invoke: (command, args = {}) => send(command, args),
+    invokeWithPayload: (command, args, key, value) =>
+      send(command, args, { key, value }),
+  };
+}
+
+const invoker = createInvoker(connection);
 
 /**
  * Runs a host command. Resolves with the parsed JSON reply, a string for a
@@ -108,7 +214,7 @@ async function send<T>(
  * error string as it came.
  */
 export function invoke<T>(command: string, args: object = {}): Promise<T> {
-  return send<T>(command, JSON.stringify(args), "application/json");
+  return invoker.invoke<T>(command, args);
 }
 
 /** Runs a host command whose argument `key` is sent as raw bytes. */
@@ -118,7 +224,7 @@ export function invokeWithPayload<T>(
   key: string,
   payload: string | Uint8Array,
 ): Promise<T> {
-  return send<T>(command, frame(args, key, payload), FRAME_TYPE);
+  return invoker.invokeWithPayload<T>(command, args, key, payload);
 }
 
 /** A URL under which the page can load the local file at `path`. */

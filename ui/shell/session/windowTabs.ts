@@ -10,10 +10,12 @@ import {
   appConfigDir,
   joinPath,
   listDir,
+  openWindows,
   pathExists,
   readText,
   writeText,
 } from "../host/bridge";
+import { baseName } from "../host/paths";
 import { isDirty, type TabRecord } from "../documents/tabRecord";
 import { tabFromPayload, tabPayload } from "../tabs/tabPayload";
 
@@ -26,9 +28,11 @@ const WRITE_DELAY_MS = 400;
  */
 const LET_GO_DELAY_MS = 3000;
 
+const fileNameOf = (label: string) =>
+  `${label.replace(/[^A-Za-z0-9_-]/g, "_")}.json`;
+
 async function windowTabsFile(label: string): Promise<string> {
-  const name = `${label.replace(/[^A-Za-z0-9_-]/g, "_")}.json`;
-  return joinPath(await appConfigDir(), WINDOW_TABS_FOLDER, name);
+  return joinPath(await appConfigDir(), WINDOW_TABS_FOLDER, fileNameOf(label));
 }
 
 /** The file's text for these tabs: the dirty ones, as they travel between windows. */
@@ -99,13 +103,21 @@ export interface KeptWindowTabs {
   readonly tabs: readonly TabRecord[];
 }
 
-/** Every other window's kept tabs; unreadable files and entries are skipped. */
-export async function readKeptWindowTabs(): Promise<KeptWindowTabs[]> {
+/**
+ * The kept tabs of windows that are not open; unreadable files and entries
+ * are skipped. A window still open (the main page loaded again while it
+ * runs) holds its tabs itself and keeps its file.
+ */
+export async function readKeptWindowTabs(
+  open: readonly string[] = [],
+): Promise<KeptWindowTabs[]> {
   const folder = joinPath(await appConfigDir(), WINDOW_TABS_FOLDER);
   if (!(await pathExists(folder))) return [];
+  const running = new Set(open.map(fileNameOf));
   const kept: KeptWindowTabs[] = [];
   for (const path of await listDir(folder)) {
     if (!path.endsWith(".json")) continue;
+    if (running.has(baseName(path))) continue;
     try {
       const value: unknown = JSON.parse(await readText(path));
       const tabs = (Array.isArray(value) ? value : [])
@@ -146,7 +158,8 @@ export async function restoreKeptWindowTabs(
   openTabs: () => readonly TabRecord[],
 ): Promise<void> {
   try {
-    restored = await readKeptWindowTabs();
+    const open = (await openWindows()).filter((label) => label !== "main");
+    restored = await readKeptWindowTabs(open);
   } catch (error) {
     console.error("Failed to read unsaved tabs of other windows", error);
     restored = [];

@@ -28,6 +28,7 @@ import {
   type Point,
   type Slot,
 } from "./dragGeometry";
+import { motionReduced } from "../../controls/motion";
 import { ghostRequest } from "./ghostRequest";
 import { tabPayload } from "./tabPayload";
 
@@ -49,9 +50,14 @@ export interface DragView {
   readonly detached: boolean;
   readonly slotWidth: number;
   readonly split: SplitTarget | null;
+  /** Released: the tab glides to where it lands, or back to its place. */
+  readonly settling: boolean;
 }
 
 const DEFAULT_GAP_PX = 2;
+/** Settling and gliding after release, and the pause before the clean-up. */
+export const SETTLE_MS = 180;
+const SETTLE_CLEANUP_MS = 20;
 const AUTO_SCROLL_EDGE_PX = 32;
 const AUTO_SCROLL_STEP_PX = 10;
 
@@ -120,6 +126,19 @@ function splitTargetAt(id: string, pointer: Point): SplitTarget | null {
   return { slot, panes: panes.length, left: slot * width, width };
 }
 
+/** The dragged tab's offset once it sits in slot `target`. */
+export function slotOffset(
+  slots: readonly Slot[],
+  from: number,
+  target: number,
+): number {
+  const own = slots[from];
+  const there = slots[target];
+  if (!own || !there || target === from) return 0;
+  if (target < from) return there.left - own.left;
+  return there.left + there.width - (own.left + own.width);
+}
+
 /** Moves the tab within the strip after an attached drag. */
 function dropInStrip(gesture: Gesture) {
   const { tab, order, from } = gesture;
@@ -136,7 +155,8 @@ function dropInStrip(gesture: Gesture) {
   store.moveTab(tab.id, targetId);
 }
 
-async function dropOutside(tab: TabRecord) {
+/** Hands the tab to the host; true when it left this window. */
+async function dropOutside(tab: TabRecord): Promise<boolean> {
   const store = useDocumentStore.getState();
   let result;
   try {
@@ -145,13 +165,14 @@ async function dropOutside(tab: TabRecord) {
     // The host may have failed before it took the ghost down.
     ghostStop().catch(() => {});
     console.error("Failed to move tab", error);
-    return;
+    return false;
   }
-  if (result === "none") return;
+  if (result === "none") return false;
   const lastTab = store.tabs.length === 1;
   useDocumentStore.getState().detachTab(tab.id);
   if (lastTab && !isMainWindow)
     await destroyWindow().catch(logFailure("Failed to close window"));
+  return true;
 }
 
 function splitIn(tab: TabRecord, split: SplitTarget) {
@@ -208,6 +229,7 @@ export function useTabDrag(strip: RefObject<HTMLElement | null>) {
           detached: false,
           slotWidth: 0,
           split: null,
+          settling: false,
         },
       };
       gesture.current = current;
@@ -258,14 +280,47 @@ export function useTabDrag(strip: RefObject<HTMLElement | null>) {
           host.scrollLeft += AUTO_SCROLL_STEP_PX;
       };
 
-      const finish = () => {
+      const stopListening = () => {
         window.removeEventListener("pointermove", onMove, true);
         window.removeEventListener("pointerup", onUp, true);
         window.removeEventListener("pointercancel", onCancel, true);
         window.removeEventListener("keydown", onKey, true);
+      };
+
+      const finish = () => {
+        stopListening();
         if (current.ghost) ghostStop().catch(() => {});
         gesture.current = null;
         setView(null);
+      };
+
+      /**
+       * Glides the tab to `dx` (its landing slot, or 0 to go back) with the
+       * others at `target`, then ends the gesture and runs `then`; at once
+       * under reduced motion.
+       */
+      const settle = (dx: number, target: number, then?: () => void) => {
+        stopListening();
+        if (current.ghost) ghostStop().catch(() => {});
+        current.ghost = false;
+        const done = () => {
+          gesture.current = null;
+          setView(null);
+          then?.();
+        };
+        if (motionReduced() || !current.started) return done();
+        current.view = {
+          ...current.view,
+          dx,
+          dy: 0,
+          detached: false,
+          target,
+          split: null,
+          slotWidth: current.slotWidth,
+          settling: true,
+        };
+        setView(current.view);
+        setTimeout(done, SETTLE_MS + SETTLE_CLEANUP_MS);
       };
 
       const onMove = (e: PointerEvent) => {
@@ -286,32 +341,43 @@ export function useTabDrag(strip: RefObject<HTMLElement | null>) {
       const onUp = (e: PointerEvent) => {
         if (e.pointerId !== current.pointerId) return;
         const { started, view: last } = current;
-        const wasGhost = current.ghost;
-        // The host stops the ghost itself when it decides a drop.
-        if (started && last.detached && !last.split) current.ghost = false;
-        finish();
-        if (!started) return useDocumentStore.getState().setActive(tab.id);
-        if (!last.detached) return dropInStrip(current);
-        if (last.split) return splitIn(tab, last.split);
+        if (!started) {
+          finish();
+          return useDocumentStore.getState().setActive(tab.id);
+        }
+        if (!last.detached)
+          return settle(slotOffset(slots, from, last.target), last.target, () =>
+            dropInStrip(current),
+          );
+        if (last.split) {
+          const split = last.split;
+          return settle(0, from, () => splitIn(tab, split));
+        }
         const latest = useDocumentStore
           .getState()
           .tabs.find((t) => t.id === tab.id);
-        if (!latest) {
-          if (wasGhost) ghostStop().catch(() => {});
-          return;
-        }
-        void dropOutside(latest);
+        if (!latest) return finish();
+        // The host takes the ghost down itself when it decides the drop;
+        // the tab stays where it was let go until the answer.
+        current.ghost = false;
+        stopListening();
+        void dropOutside(latest).then((left) => {
+          if (left) {
+            gesture.current = null;
+            setView(null);
+          } else settle(0, from);
+        });
       };
 
       const onCancel = (e: PointerEvent) => {
-        if (e.pointerId === current.pointerId) finish();
+        if (e.pointerId === current.pointerId) settle(0, from);
       };
 
       const onKey = (e: KeyboardEvent) => {
         if (e.key !== "Escape") return;
         e.preventDefault();
         e.stopPropagation();
-        finish();
+        settle(0, from);
       };
 
       window.addEventListener("pointermove", onMove, true);

@@ -176,7 +176,8 @@ void GtkPlatform::deliver(const std::string& window, const std::string& event,
   std::string script = "window.__quilloryEvent&&window.__quilloryEvent(" +
                        Json(event).dump(-1, ' ', true) + "," + payload.dump(-1, ' ', true) + ")";
   it->second->evaluate(script);
-  trace("event " + event + " -> " + window + " " + payload.dump(-1, ' ', true));
+  // Not built unless asked for: a moved tab's payload is megabytes.
+  if (tracing()) trace("event " + event + " -> " + window + " " + payload.dump(-1, ' ', true));
 }
 
 void GtkPlatform::window_ready(const std::string& label) {

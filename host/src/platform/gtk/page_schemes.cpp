@@ -107,7 +107,7 @@ void GtkPlatform::handle_app_request(WebKitURISchemeRequest* request) {
   // The request stays alive until the command answers on the main loop.
   GObjectPtr<WebKitURISchemeRequest> held = retain(request);
   auto shared = std::make_shared<GObjectPtr<WebKitURISchemeRequest>>(std::move(held));
-  dispatcher_->dispatch(name, Request{std::move(*body), framed}, Call{label != nullptr ? label : ""},
+  dispatcher_->dispatch(name, Request{std::move(*body), framed, std::nullopt}, Call{label != nullptr ? label : ""},
                         [shared](Reply reply) {
                           finish(shared->get(), reply_response(std::move(reply)));
                         });

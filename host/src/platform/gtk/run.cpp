@@ -14,6 +14,7 @@
 #include "commands/command_table.h"
 #include "platform/gtk/app_identity.h"
 #include "platform/gtk/gtk_platform.h"
+#include "platform/serve/transfer_endpoint.h"
 
 namespace quillory {
 
@@ -21,6 +22,9 @@ namespace {
 
 // Blocking workers for directory walks, spell checking and printing.
 constexpr std::size_t kPoolThreads = 4;
+
+// The origin of the embedded pages, the only one the transfer endpoint serves.
+constexpr const char* kPageOrigin = "quillory://app";
 
 }  // namespace
 
@@ -71,6 +75,17 @@ int run(int argc, char** argv) {
 
   Dispatcher dispatcher(main_loop, file_worker, pool);
   register_host_commands(dispatcher, host);
+  // Large documents and files travel over loopback; without it they still
+  // go through the page scheme, only slower.
+  std::unique_ptr<TransferEndpoint> endpoint;
+  try {
+    endpoint = std::make_unique<TransferEndpoint>(dispatcher, kPageOrigin);
+    dispatcher.add("transfer_endpoint", Lane::Main, [&endpoint](const Args&, const Call&) {
+      return Reply::value(endpoint->address());
+    });
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "quillory: no transfer endpoint: %s\n", e.what());
+  }
   platform.attach(dispatcher, events);
 
   platform.open_window("main");
