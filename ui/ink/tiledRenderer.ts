@@ -43,6 +43,17 @@ export function tileMemoryBytes(): number {
   return bytes;
 }
 
+/** What every live renderer holds together, for benchmarks. */
+export function rendererStats(): {
+  bytes: number;
+  tiles: number;
+  renderers: number;
+} {
+  let tiles = 0;
+  for (const renderer of live) tiles += renderer.tileCount();
+  return { bytes: tileMemoryBytes(), tiles, renderers: live.size };
+}
+
 const SLICE_MS = 4;
 const SLICE_ITEMS = 160;
 const PATCH_MS = 16;
@@ -110,6 +121,14 @@ export class TiledRenderer {
     return this.settled !== null && this.missing().length === 0;
   }
 
+  /** Marks the sharp canvas with the view it shows complete, for tests and benchmarks. */
+  private markSharp(): void {
+    const v = this.settled;
+    if (v && this.missing().length === 0)
+      this.element.dataset.sharp = `${v.x},${v.y},${v.s}`;
+    else delete this.element.dataset.sharp;
+  }
+
   setItems(
     items: readonly InkItem[],
     adapt: InkAdaptation,
@@ -158,6 +177,7 @@ export class TiledRenderer {
       const dy = view.y - this.settled.y * k;
       this.element.style.transformOrigin = "0 0";
       this.element.style.transform = `translate(${dx}px, ${dy}px) scale(${k})`;
+      delete this.element.dataset.sharp;
       return;
     }
     this.element.style.transform = "";
@@ -217,9 +237,10 @@ export class TiledRenderer {
   }
 
   private missing(): { z: number; c: number; r: number }[] {
-    return this.visible().filter(
-      ({ z, c, r }) => !this.tiles.get(tileKey(z, c, r))?.done,
-    );
+    return this.visible().filter(({ z, c, r }) => {
+      const tile = this.tiles.get(tileKey(z, c, r));
+      return !tile?.done || tile.stale || tile.next !== null;
+    });
   }
 
   private dropTiles(): void {
@@ -285,6 +306,7 @@ export class TiledRenderer {
 
   private schedule(): void {
     if (this.disposed) return;
+    this.markSharp();
     this.channel.port2.postMessage(++this.generation);
   }
 
@@ -350,6 +372,7 @@ export class TiledRenderer {
         return;
       }
     }
+    this.markSharp();
     this.onSettled?.();
   }
 
