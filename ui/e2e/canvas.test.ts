@@ -62,8 +62,16 @@ describe("canvas tabs", { timeout: 600_000 }, () => {
         (text) => localStorage.setItem("qy.toolPrefs", text),
         JSON.stringify(prefs),
       );
+      // The store exists before the window has restored its session; a tab
+      // made before then is replaced by the restored ones.
+      const ready = page.waitForResponse(
+        (response) =>
+          new URL(response.url()).pathname === "/__ipc/window_ready" &&
+          response.ok(),
+        { timeout: 90_000 },
+      );
       await page.reload();
-      await page.waitForFunction(() => "quilloryStore" in window);
+      await ready;
     }
     return { server, page };
   }
@@ -412,6 +420,12 @@ describe("canvas tabs", { timeout: 600_000 }, () => {
     };
     const [thin, thick] = [await across(-60), await across(60)];
     assert.ok(thin >= 1 && thick > thin + 1, `widths ${thin} and ${thick}`);
+    // Strokes painted onto finished tiles look as a fresh render of them.
+    await rerender(page);
+    assert.ok(
+      (await difference(page, drawn, await shot(page, "pressure-fresh"))) < 40,
+      "no seams or gaps after drawing",
+    );
 
     // Whole-stroke erase, undo; the tiles then equal a fresh render.
     await setTool(page, "eraser", { eraserMode: "stroke" });
@@ -427,7 +441,19 @@ describe("canvas tabs", { timeout: 600_000 }, () => {
     assert.equal((await items(page)).length, 3);
     const afterUndo = await shot(page, "after-undo");
     await page.keyboard.press("Control+y");
+    assert.equal((await items(page)).length, 2);
+    const afterRedo = await shot(page, "after-redo");
+    await rerender(page);
+    assert.ok(
+      (await difference(
+        page,
+        afterRedo,
+        await shot(page, "after-redo-fresh"),
+      )) < 40,
+      "no ghost ink after redo",
+    );
     await page.keyboard.press("Control+z");
+    assert.equal((await items(page)).length, 3);
     await rerender(page);
     const fresh = await shot(page, "after-undo-fresh");
     assert.ok(
