@@ -455,16 +455,14 @@ export class TiledRenderer {
   private replace(old: readonly InkItem[], items: readonly InkItem[]): void {
     const kept = new Set(items);
     const before = new Set(old);
-    const changed: Rect[] = [];
-    for (const item of old) if (!kept.has(item)) changed.push(itemBox(item));
-    for (const item of items)
-      if (!before.has(item)) changed.push(itemBox(item));
+    const removed = old.filter((item) => !kept.has(item));
+    const added = items.filter((item) => !before.has(item));
+    const changed: Rect[] = [...removed, ...added].map(itemBox);
     if (!changed.length) {
       // Same items, new order.
       for (const item of items) changed.push(itemBox(item));
     }
-    this.index = new ItemIndex(this.pages);
-    this.index.append(items);
+    this.index.update(removed, added, items);
     if (changed.length > items.length / 2 + 32) {
       for (const tile of this.tiles.values()) this.restart(tile);
       this.schedule();
