@@ -134,9 +134,10 @@ export class TiledRenderer {
     adapt: InkAdaptation,
     pages: PagedGeometry | null,
   ): void {
-    if (this.disposed || items === this.items) return;
+    if (this.disposed) return;
     const old = this.items;
     this.items = items;
+    // A theme switch changes the adaptation of the same items: all is repainted.
     if (adapt !== this.adapt || !samePages(pages, this.pages)) {
       this.adapt = adapt;
       this.pages = pages;
@@ -147,6 +148,7 @@ export class TiledRenderer {
       this.schedule();
       return;
     }
+    if (items === old) return;
     const appended =
       items.length >= old.length && old.every((item, i) => items[i] === item);
     if (appended) this.append(items.slice(old.length));
