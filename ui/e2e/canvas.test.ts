@@ -882,7 +882,17 @@ describe("canvas tabs", { timeout: 600_000 }, () => {
       await second.page.locator(".qy-canvas-page.qy-canvas-ruled").count(),
       2,
     );
-    await shot(second.page, "restored");
+    // The ink shows over the paper.
+    const restored = await shot(second.page, "restored");
+    const b = await box(second.page);
+    const mid = await screen(second.page, 350, 300);
+    const across = await inkPixels(second.page, restored, {
+      x0: Math.round(mid.x - b.x) - 2,
+      x1: Math.round(mid.x - b.x) + 2,
+      y0: Math.round(mid.y - b.y) - 8,
+      y1: Math.round(mid.y - b.y) + 8,
+    });
+    assert.ok(across.count > 0, "the restored stroke shows on the paper");
     await second.page.close();
   });
 });

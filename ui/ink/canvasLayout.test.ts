@@ -1,3 +1,4 @@
+import { regionsMeeting } from "./regions";
 import { describe, expect, it } from "vitest";
 import {
   clampView,
@@ -259,6 +260,32 @@ describe("tiles", () => {
       far,
     ]);
     expect(index.query({ x: -500, y: 0, w: 100, h: 100 })).toEqual([]);
+  });
+
+  it.each<[string, Parameters<typeof regionsMeeting>, string[]]>([
+    [
+      "the pages a view meets, gaps and all",
+      [
+        { x: 0, y: 1000, w: 800, h: 200 },
+        { w: 816, h: 1056, n: 3 },
+      ],
+      ["p0", "p1"],
+    ],
+    [
+      "no page past the last one",
+      [
+        { x: 0, y: 5000, w: 800, h: 200 },
+        { w: 816, h: 1056, n: 3 },
+      ],
+      [],
+    ],
+    [
+      "the cells a view meets on an infinite canvas, left of the origin too",
+      [{ x: -10, y: 1010, w: 1100, h: 20 }, null],
+      ["-1,0", "-1,1", "0,0", "0,1", "1,0", "1,1"],
+    ],
+  ])("region bitmaps: %s", (_name, [rect, pages], keys) => {
+    expect(regionsMeeting(rect, pages).map((r) => r.key)).toEqual(keys);
   });
 
   it("updates in place: cut pieces take the stroke's stacking place, removed items are gone", () => {
