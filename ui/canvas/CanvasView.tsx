@@ -17,6 +17,7 @@ import {
   type ViewPages,
 } from "../ink/canvasView";
 import { draw } from "../ink/draw";
+import { followsTheme } from "../ink/inkFlip";
 import { pageAt, pageCount, pageSize, stackHeight } from "../ink/geometry";
 import { itemsAt } from "../ink/model";
 import {
@@ -24,18 +25,27 @@ import {
   type InkAdaptation,
   type PagedGeometry,
 } from "../ink/paint";
-import { TiledRenderer } from "../ink/tiledRenderer";
+import { TiledRenderer, rendererStats } from "../ink/tiledRenderer";
 import { visibleRect } from "../ink/tiles";
 import type { CanvasSpec, InkItem } from "../ink/types";
 import { WetInk } from "../ink/wetInk";
 import { PdfPaper } from "../pdf/view/PdfPaper";
 import { PdfTextWorld } from "../pdf/view/PdfTextWorld";
 import type { TabRecord } from "../shell/documents/tabRecord";
+import { readBinary } from "../shell/host/bridge";
+import { connection } from "../shell/host/transport";
 import { useDocumentStore } from "../shell/store";
 import { systemPrefersDark, themeIsDark } from "../shell/workspace/themeToggle";
 import { Pages } from "./canvasPaper";
+import { InkFlipDialog, useInkFlip } from "./InkFlipDialog";
 import { InkGestures, type InkPreview } from "./inkGestures";
+import { InkTrail } from "./inkTrail";
 import { PictureControls } from "./PictureControls";
+import {
+  CANVAS_FILES_EVENT,
+  readDroppedPictures,
+  type DroppedPaths,
+} from "./droppedPictures";
 import { insertPictures } from "./pictureInsert";
 import { useInkTools } from "./toolState";
 import { useCanvasKeys } from "./useCanvasKeys";
@@ -43,6 +53,12 @@ import { useAreaSize, useCanvasView } from "./useCanvasView";
 import "../styles/canvas.css";
 
 const SETTLE_MS = 160;
+
+// Pages served by the test server expose what the renderers hold, for benchmarks.
+if (connection.mode === "http")
+  (
+    window as { quilloryCanvasStats?: typeof rendererStats }
+  ).quilloryCanvasStats = rendererStats;
 const INFINITE: CanvasSpec = { bg: "infinite", pages: 1 };
 
 /** Whether a canvas follows the app theme, and then the background its ink is adapted to. */
@@ -50,10 +66,7 @@ export function inkAdaptation(
   spec: CanvasSpec,
   appDark: boolean,
 ): InkAdaptation {
-  const follows =
-    spec.bg === "infinite" ||
-    ((spec.bg === "letter" || spec.bg === "ruled") && spec.dark === "app");
-  if (!follows || spec.inkAdapt === false) return null;
+  if (!followsTheme(spec) || spec.inkAdapt === false) return null;
   if (spec.inkAdapt === "dark" || spec.inkAdapt === "light")
     return spec.inkAdapt;
   return appDark ? "dark" : "light";
@@ -87,6 +100,12 @@ export function CanvasView({
   const adapt = inkAdaptation(spec, appDark);
   const items = useMemo(() => [...itemsAt(tab.ink).values()], [tab.ink]);
   const disabled = !!tab.inkLoadError;
+  const [flipQuestion, flipAnswered] = useInkFlip(
+    tab,
+    appDark,
+    active,
+    items.length > 0,
+  );
 
   const [area, setArea] = useState<HTMLDivElement | null>(null);
   const size = useAreaSize(area);
@@ -194,6 +213,19 @@ export function CanvasView({
 
   useEffect(() => () => wet.current?.dispose(), []);
 
+  // Raw updates reach the stroke ahead of the coalesced moves while wet ink shows it.
+  const wetOn = useRef(false);
+  wetOn.current = wetShown;
+  useEffect(() => {
+    if (!area) return;
+    const onRaw = (event: Event) => {
+      if (wetOn.current) gestures.raw(event as PointerEvent);
+    };
+    area.addEventListener("pointerrawupdate", onRaw);
+    return () => area.removeEventListener("pointerrawupdate", onRaw);
+  }, [area, gestures]);
+  const trail = useMemo(() => (area ? new InkTrail(area) : null), [area]);
+
   useTouchAndWheel(area, gestures, control);
   useCanvasKeys(active && !disabled, tab.id, gestures, control, size);
   usePictureSources(active && !disabled, area, tab.id, () => live.current);
@@ -223,6 +255,16 @@ export function CanvasView({
           }));
         }
         gestures.move(native);
+        if (gestures.active === "draw" && e.pointerType === "pen") {
+          const { tool: current, prefs } = useInkTools.getState();
+          const settings =
+            current === "highlighter" ? prefs.highlighter : prefs.pen;
+          trail?.update(
+            native,
+            adaptColor(settings.color, live.current.adapt),
+            settings.size * (live.current.view?.s ?? 1),
+          );
+        }
       } else if (kind === "up") gestures.up(native);
       else gestures.cancel();
     };
@@ -237,84 +279,90 @@ export function CanvasView({
   const drawn = preview.kind === "draw" && !wetShown ? preview.item : null;
 
   return (
-    <div
-      ref={setArea}
-      className={`qy-canvas-area${paged ? "" : ` qy-canvas-grid${appDark ? " qy-canvas-dark" : ""}`}`}
-      style={{ ...grid, cursor }}
-      data-tab={tab.id}
-      data-view={view ? `${view.x},${view.y},${view.s}` : undefined}
-      data-sharp={renderer?.isSharp() ? "true" : undefined}
-      onPointerDown={onPointer("down")}
-      onPointerMove={onPointer("move")}
-      onPointerUp={onPointer("up")}
-      onPointerCancel={onPointer("cancel")}
-      onPointerLeave={() => setEraser((old) => (old?.pressed ? old : null))}
-      onContextMenu={(e) => e.preventDefault()}
-    >
-      {paged && view && geometry && (
-        <div
-          className="qy-canvas-paper"
-          style={{ transform, height: stackHeight(geometry, count) }}
-        >
-          {spec.bg === "pdf" ? (
-            <PdfPaper
-              spec={spec}
-              path={tab.path}
-              geometry={geometry}
-              count={count}
-              view={view}
-              size={size}
-            />
-          ) : (
-            <Pages
-              spec={spec}
-              geometry={geometry}
-              count={count}
-              appDark={appDark}
-            />
-          )}
-        </div>
+    <>
+      <div
+        ref={setArea}
+        className={`qy-canvas-area${paged ? "" : ` qy-canvas-grid${appDark ? " qy-canvas-dark" : ""}`}`}
+        style={{ ...grid, cursor }}
+        data-tab={tab.id}
+        data-view={view ? `${view.x},${view.y},${view.s}` : undefined}
+        data-sharp={renderer?.isSharp() ? "true" : undefined}
+        onPointerDown={onPointer("down")}
+        onPointerMove={onPointer("move")}
+        onPointerUp={onPointer("up")}
+        onPointerCancel={onPointer("cancel")}
+        onPointerLeave={() => setEraser((old) => (old?.pressed ? old : null))}
+        onContextMenu={(e) => e.preventDefault()}
+      >
+        {paged && view && geometry && (
+          <div
+            className="qy-canvas-paper"
+            style={{ transform, height: stackHeight(geometry, count) }}
+          >
+            {spec.bg === "pdf" ? (
+              <PdfPaper
+                spec={spec}
+                path={tab.path}
+                geometry={geometry}
+                count={count}
+                view={view}
+                size={size}
+              />
+            ) : (
+              <Pages
+                spec={spec}
+                geometry={geometry}
+                count={count}
+                appDark={appDark}
+              />
+            )}
+          </div>
+        )}
+        {spec.bg === "pdf" && area && view && geometry && (
+          <PdfTextWorld
+            spec={spec}
+            path={tab.path}
+            geometry={geometry}
+            count={count}
+            view={view}
+            size={size}
+            area={area}
+            items={items}
+            selecting={active && !disabled && tool === "select"}
+          />
+        )}
+        {drawn && view && (
+          <svg className="qy-ink-preview" width={size.w} height={size.h}>
+            <g transform={`translate(${view.x} ${view.y}) scale(${s})`}>
+              <PreviewPath item={drawn} adapt={adapt} />
+            </g>
+          </svg>
+        )}
+        {active && !disabled && view && (
+          <PictureControls
+            tabId={tab.id}
+            items={items}
+            view={view}
+            pages={pages}
+          />
+        )}
+        {eraser && tool === "eraser" && (
+          <div
+            className={`qy-ink-eraser${eraser.pressed ? " pressed" : ""}`}
+            style={{
+              left: eraser.x - (eraserSize * s) / 2,
+              top: eraser.y - (eraserSize * s) / 2,
+              width: eraserSize * s,
+              height: eraserSize * s,
+            }}
+          />
+        )}
+      </div>
+      {/* Outside the area: events in the dialog must not reach the ink layer. */}
+      {flipQuestion && (
+        <InkFlipDialog question={flipQuestion} onDone={flipAnswered} />
       )}
-      {spec.bg === "pdf" && area && view && geometry && (
-        <PdfTextWorld
-          spec={spec}
-          path={tab.path}
-          geometry={geometry}
-          count={count}
-          view={view}
-          size={size}
-          area={area}
-          items={items}
-          selecting={active && !disabled && tool === "select"}
-        />
-      )}
-      {drawn && view && (
-        <svg className="qy-ink-preview" width={size.w} height={size.h}>
-          <g transform={`translate(${view.x} ${view.y}) scale(${s})`}>
-            <PreviewPath item={drawn} adapt={adapt} />
-          </g>
-        </svg>
-      )}
-      {active && !disabled && view && (
-        <PictureControls
-          tabId={tab.id}
-          items={items}
-          view={view}
-          pages={pages}
-        />
-      )}
-      {eraser && tool === "eraser" && (
-        <div
-          className={`qy-ink-eraser${eraser.pressed ? " pressed" : ""}`}
-          style={{
-            left: eraser.x - (eraserSize * s) / 2,
-            top: eraser.y - (eraserSize * s) / 2,
-            width: eraserSize * s,
-            height: eraserSize * s,
-          }}
-        />
-      )}
-    </div>
+    </>
   );
 }
 
@@ -536,15 +584,25 @@ function usePictureSources(
       if (detail?.blob instanceof Blob)
         insert([detail.blob], detail.x, detail.y);
     };
+    const onFiles = (event: Event) => {
+      const { paths, x, y } = (event as CustomEvent<DroppedPaths>).detail;
+      readDroppedPictures(paths, readBinary)
+        .then((files) => insert(files, x, y))
+        .catch(
+          (error: unknown) => void showError("Cannot insert picture", error),
+        );
+    };
     window.addEventListener("paste", onPaste);
     area.addEventListener("dragover", onDragOver);
     area.addEventListener("drop", onDrop);
     window.addEventListener("qy-canvas-image", onImage);
+    window.addEventListener(CANVAS_FILES_EVENT, onFiles);
     return () => {
       window.removeEventListener("paste", onPaste);
       area.removeEventListener("dragover", onDragOver);
       area.removeEventListener("drop", onDrop);
       window.removeEventListener("qy-canvas-image", onImage);
+      window.removeEventListener(CANVAS_FILES_EVENT, onFiles);
     };
   }, [active, area, tabId, live]);
 }

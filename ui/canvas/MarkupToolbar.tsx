@@ -140,8 +140,18 @@ function Colors({
   );
 }
 
-function ToolOptions({ appDark }: { readonly appDark: boolean }) {
+/** The options of the pen, highlighter or eraser: a popup under the toolbar, or the side panel's content. */
+export function ToolOptions({
+  appDark,
+  docked = false,
+}: {
+  readonly appDark: boolean;
+  readonly docked?: boolean;
+}) {
   const tool = useInkTools((state) => state.tool);
+  const frame = docked
+    ? { className: "qy-markup-options docked", role: "group" }
+    : { className: "qy-markup-options", role: "dialog" };
   const prefs = useInkTools((state) => state.prefs);
   const setPrefs = useInkTools((state) => state.setPrefs);
   const settingsOf = (
@@ -218,11 +228,7 @@ function ToolOptions({ appDark }: { readonly appDark: boolean }) {
   );
   if (tool === "eraser")
     return (
-      <div
-        className="qy-markup-options"
-        role="dialog"
-        aria-label="Eraser options"
-      >
+      <div {...frame} aria-label="Eraser options">
         <span>Mode</span>
         <span role="radiogroup" aria-label="Eraser mode">
           {(
@@ -253,7 +259,7 @@ function ToolOptions({ appDark }: { readonly appDark: boolean }) {
     );
   if (tool === "pen")
     return (
-      <div className="qy-markup-options" role="dialog" aria-label="Pen options">
+      <div {...frame} aria-label="Pen options">
         <span>Pen style</span>
         <span role="radiogroup" aria-label="Pen style">
           {PEN_STYLES.map(({ style, label, note }) => (
@@ -275,11 +281,7 @@ function ToolOptions({ appDark }: { readonly appDark: boolean }) {
     );
   if (tool === "highlighter")
     return (
-      <div
-        className="qy-markup-options"
-        role="dialog"
-        aria-label="Highlighter options"
-      >
+      <div {...frame} aria-label="Highlighter options">
         {settingsOf("highlighter", PREF_RANGES.highlighterSize)}
         {smartInk}
       </div>
@@ -287,33 +289,22 @@ function ToolOptions({ appDark }: { readonly appDark: boolean }) {
   return null;
 }
 
-function ShapeBar({ appDark }: { readonly appDark: boolean }) {
-  const tool = useInkTools((state) => state.tool);
+/** Outline and fill of new shapes. */
+export function ShapeOptions({
+  appDark,
+  docked = false,
+}: {
+  readonly appDark: boolean;
+  readonly docked?: boolean;
+}) {
   const shape = useInkTools((state) => state.prefs.shape);
-  const setTool = useInkTools((state) => state.setTool);
   const setPrefs = useInkTools((state) => state.setPrefs);
-  const [more, setMore] = useState(false);
   return (
-    <div className="qy-markup-options" role="toolbar" aria-label="Shapes">
-      <span style={{ gridColumn: "1 / -1" }}>
-        {[...MAIN_SHAPES, ...(more ? MORE_SHAPES : [])].map((kind) => (
-          <button
-            key={kind}
-            type="button"
-            aria-pressed={tool === kind}
-            onClick={() => setTool(kind)}
-          >
-            {SHAPE_LABELS[kind]}
-          </button>
-        ))}
-        <button
-          type="button"
-          aria-expanded={more}
-          onClick={() => setMore(!more)}
-        >
-          More shapes
-        </button>
-      </span>
+    <div
+      className={`qy-markup-options${docked ? " docked" : " qy-markup-shape-options"}`}
+      role="group"
+      aria-label="Shape options"
+    >
       <Range
         label="Outline size"
         value={shape.size}
@@ -365,6 +356,43 @@ function ShapeBar({ appDark }: { readonly appDark: boolean }) {
   );
 }
 
+/** The shape bar under the toolbar while a shape is the tool; its options move to the side panel when that is open. */
+function ShapeBar({
+  appDark,
+  panelOpen,
+}: {
+  readonly appDark: boolean;
+  readonly panelOpen: boolean;
+}) {
+  const tool = useInkTools((state) => state.tool);
+  const setTool = useInkTools((state) => state.setTool);
+  const [more, setMore] = useState(false);
+  return (
+    <div className="qy-markup-options" role="toolbar" aria-label="Shapes">
+      <span style={{ gridColumn: "1 / -1" }}>
+        {[...MAIN_SHAPES, ...(more ? MORE_SHAPES : [])].map((kind) => (
+          <button
+            key={kind}
+            type="button"
+            aria-pressed={tool === kind}
+            onClick={() => setTool(kind)}
+          >
+            {SHAPE_LABELS[kind]}
+          </button>
+        ))}
+        <button
+          type="button"
+          aria-expanded={more}
+          onClick={() => setMore(!more)}
+        >
+          More shapes
+        </button>
+      </span>
+      {!panelOpen && <ShapeOptions appDark={appDark} />}
+    </div>
+  );
+}
+
 export function MarkupToolbar({ tabId }: { readonly tabId: string }) {
   const tab = useDocumentStore((state) =>
     state.tabs.find((entry) => entry.id === tabId),
@@ -402,6 +430,7 @@ export function MarkupToolbar({ tabId }: { readonly tabId: string }) {
         : prefs.pen.color;
   const paged = !!tab?.canvas && tab.canvas.bg !== "infinite";
   const pdfCanvas = tab?.canvas?.bg === "pdf";
+  const panelOpen = useDocumentStore((state) => state.settings.markupPanelOpen);
   return (
     <div className="qy-markup" role="toolbar" aria-label="Markup tools">
       <ToolButton
@@ -483,8 +512,16 @@ export function MarkupToolbar({ tabId }: { readonly tabId: string }) {
           onClick={() => void addPdfPages()}
         />
       )}
-      {optionsOpen && !shapeTool && <ToolOptions appDark={appDark} />}
-      {shapeTool && <ShapeBar appDark={appDark} />}
+      <ToolButton
+        label={panelOpen ? "Hide side panel" : "Show side panel"}
+        icon={panelOpen ? "hideSidePanel" : "showSidePanel"}
+        pressed={panelOpen}
+        onClick={() => store().setSettings({ markupPanelOpen: !panelOpen })}
+      />
+      {optionsOpen && !shapeTool && !panelOpen && (
+        <ToolOptions appDark={appDark} />
+      )}
+      {shapeTool && <ShapeBar appDark={appDark} panelOpen={panelOpen} />}
     </div>
   );
 }

@@ -73,6 +73,20 @@ describe("ink gestures", () => {
     expect(commits[0]!.add[0]!.pts).toEqual([10, 10, 0.5, 10.01, 10, 0.5]);
   });
 
+  it("takes raw updates into the stroke once, and only while the button is down", () => {
+    const { gestures, commits } = layer([], "pen");
+    gestures.down(at(0, 0));
+    const early = at(10, 0);
+    gestures.raw(early);
+    gestures.raw(at(20, 0, { buttons: 0 }));
+    // The move that follows carries the raw sample again among its coalesced ones.
+    const late = at(30, 0);
+    gestures.move({ ...late, getCoalescedEvents: () => [early, late] });
+    gestures.up(at(30, 0, { buttons: 0 }));
+    const xs = commits[0]!.add[0]!.pts.filter((_, i) => i % 3 === 0);
+    expect(xs).toEqual([0, 10, 30]);
+  });
+
   it("cancels an erase when the tab's ink changes under it, so release commits nothing", () => {
     const { gestures, commits, state } = layer([line()], "eraser");
     gestures.down(at(50, 0));

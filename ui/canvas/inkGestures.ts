@@ -216,6 +216,18 @@ export class InkGestures {
     }
   }
 
+  /**
+   * A raw pointer update, sent ahead of the coalesced move: it grows the
+   * stroke being drawn while the primary button is down, so fast pen
+   * movement keeps its detail.
+   */
+  raw(e: InkPointer): void {
+    const g = this.gesture;
+    if (g?.kind !== "draw" || g.pointer !== e.pointerId || !(e.buttons & 1))
+      return;
+    this.grow(g, e);
+  }
+
   up(e: InkPointer): void {
     const g = this.gesture;
     if (!g || g.pointer !== e.pointerId) return;

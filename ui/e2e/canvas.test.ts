@@ -13,7 +13,12 @@ import { fileURLToPath } from "node:url";
 import { after, before, describe, it } from "node:test";
 import type { Browser, Page } from "playwright-core";
 import { launchBrowser } from "./browser.js";
-import { openAppPage, startTestServer, type TestServer } from "./server.js";
+import {
+  openAppPage,
+  postTestRoute,
+  startTestServer,
+  type TestServer,
+} from "./server.js";
 
 const ARTIFACTS = path.resolve(
   path.dirname(fileURLToPath(import.meta.url)),
@@ -62,8 +67,16 @@ describe("canvas tabs", { timeout: 600_000 }, () => {
         (text) => localStorage.setItem("qy.toolPrefs", text),
         JSON.stringify(prefs),
       );
+      // The store exists before the window has restored its session; a tab
+      // made before then is replaced by the restored ones.
+      const ready = page.waitForResponse(
+        (response) =>
+          new URL(response.url()).pathname === "/__ipc/window_ready" &&
+          response.ok(),
+        { timeout: 90_000 },
+      );
       await page.reload();
-      await page.waitForFunction(() => "quilloryStore" in window);
+      await ready;
     }
     return { server, page };
   }
@@ -412,6 +425,12 @@ describe("canvas tabs", { timeout: 600_000 }, () => {
     };
     const [thin, thick] = [await across(-60), await across(60)];
     assert.ok(thin >= 1 && thick > thin + 1, `widths ${thin} and ${thick}`);
+    // Strokes painted onto finished tiles look as a fresh render of them.
+    await rerender(page);
+    assert.ok(
+      (await difference(page, drawn, await shot(page, "pressure-fresh"))) < 40,
+      "no seams or gaps after drawing",
+    );
 
     // Whole-stroke erase, undo; the tiles then equal a fresh render.
     await setTool(page, "eraser", { eraserMode: "stroke" });
@@ -427,7 +446,19 @@ describe("canvas tabs", { timeout: 600_000 }, () => {
     assert.equal((await items(page)).length, 3);
     const afterUndo = await shot(page, "after-undo");
     await page.keyboard.press("Control+y");
+    assert.equal((await items(page)).length, 2);
+    const afterRedo = await shot(page, "after-redo");
+    await rerender(page);
+    assert.ok(
+      (await difference(
+        page,
+        afterRedo,
+        await shot(page, "after-redo-fresh"),
+      )) < 40,
+      "no ghost ink after redo",
+    );
     await page.keyboard.press("Control+z");
+    assert.equal((await items(page)).length, 3);
     await rerender(page);
     const fresh = await shot(page, "after-undo-fresh");
     assert.ok(
@@ -598,8 +629,8 @@ describe("canvas tabs", { timeout: 600_000 }, () => {
     await page.close();
   });
 
-  it("stores a large pasted picture at 2400 pixels, a small JPEG as it is, and refuses a broken one", async () => {
-    const { page } = await start();
+  it("stores a large pasted picture at 2400 pixels, a small JPEG as it is, takes dropped files, and refuses a broken one", async () => {
+    const { page, server } = await start();
     await canvas(page);
     const send = (kind: "big" | "jpeg" | "broken") =>
       page.evaluate(async (kind) => {
@@ -670,13 +701,152 @@ describe("canvas tabs", { timeout: 600_000 }, () => {
     );
     assert.equal(pictures[1]!.src, sent);
 
+    // Pictures dropped from the file manager come through the host, at the
+    // drop point, each further one 24 pixels right and down; other files are left.
+    const png = await page.evaluate(async () => {
+      const c = new OffscreenCanvas(300, 200);
+      const ctx = c.getContext("2d")!;
+      ctx.fillStyle = "#36c";
+      ctx.fillRect(0, 0, 300, 200);
+      const bytes = new Uint8Array(
+        await (await c.convertToBlob({ type: "image/png" })).arrayBuffer(),
+      );
+      return btoa(String.fromCharCode(...bytes));
+    });
+    const dropped = ["one.png", "notes.txt", "two.PNG"].map((name) =>
+      path.join(dir, name),
+    );
+    await writeFile(dropped[0]!, Buffer.from(png, "base64"));
+    await writeFile(dropped[1]!, "not a picture");
+    await writeFile(dropped[2]!, Buffer.from(png, "base64"));
+    const area = await box(page);
+    const drop = { x: Math.round(area.x + 300), y: Math.round(area.y + 250) };
+    const tabsBefore = await page.locator(".qy-tab").count();
+    await postTestRoute(page, server, "emit", {
+      event: "quillory:drag-drop",
+      payload: { paths: dropped, ...drop },
+      target: "main",
+    });
+    await page.waitForFunction(() => {
+      const w = window as unknown as {
+        quilloryStore: {
+          getState(): { activeTab(): { ink: { cursor: number } } };
+        };
+      };
+      return w.quilloryStore.getState().activeTab().ink.cursor === 4;
+    });
+    const [first, second] = (await items(page)).slice(2);
+    const centre = (item: Item) => [
+      (item.pts[0]! + item.pts[3]!) / 2,
+      (item.pts[1]! + item.pts[4]!) / 2,
+    ];
+    const [vx, vy, s] = (await page
+      .locator(".qy-canvas-area")
+      .getAttribute("data-view"))!
+      .split(",")
+      .map(Number) as [number, number, number];
+    const expected = [(300 - vx) / s, (250 - vy) / s];
+    assert.deepEqual(centre(first!).map(Math.round), expected.map(Math.round));
+    assert.deepEqual(
+      centre(second!).map(Math.round),
+      expected.map((v) => Math.round(v + 24 / s)),
+    );
+    assert.equal(await page.locator(".qy-tab").count(), tabsBefore);
+
     await send("broken");
     await page
       .getByRole("alertdialog")
       .or(page.getByRole("dialog"))
       .getByText("Could not read this image.")
       .waitFor();
-    assert.equal((await items(page)).length, 2);
+    assert.equal((await items(page)).length, 4);
+    await page.close();
+  });
+
+  it("shows the tool options in the side panel, and asks about flipping black ink when the theme turns", async () => {
+    const { page } = await start();
+    await canvas(page);
+    await stroke(page, line(-150, 150, 0));
+
+    await page.getByRole("button", { name: "Show side panel" }).click();
+    const dock = page.locator(".qy-dock-slot.shown");
+    await dock.getByRole("group", { name: "Pen options" }).waitFor();
+    await page.getByRole("button", { name: "Eraser" }).click();
+    await dock.getByRole("group", { name: "Eraser options" }).waitFor();
+    await page.getByRole("button", { name: "Hide side panel" }).click();
+    await page.locator(".qy-dock-slot").waitFor({ state: "detached" });
+
+    const state = () =>
+      page.evaluate(() => {
+        const w = window as unknown as {
+          quilloryStore: {
+            getState(): {
+              settings: { inkFlip?: string };
+              activeTab(): { canvas: { inkAdapt?: unknown } };
+            };
+          };
+        };
+        const store = w.quilloryStore.getState();
+        return {
+          inkAdapt: store.activeTab().canvas.inkAdapt,
+          inkFlip: store.settings.inkFlip,
+        };
+      });
+    const theme = (name: string) =>
+      page.evaluate((name) => {
+        const w = window as unknown as {
+          quilloryStore: { getState(): { setSettings(p: object): void } };
+        };
+        w.quilloryStore.getState().setSettings({ theme: name });
+      }, name);
+    /** Light pixels along the stroke: black ink shown as white. */
+    const lightInk = async (name: string) => {
+      const png = await shot(page, name);
+      const a = await screen(page, -100, 0);
+      const b = await box(page);
+      return page.evaluate(
+        async ({ data, x, y }) => {
+          const image = await createImageBitmap(
+            await (await fetch(`data:image/png;base64,${data}`)).blob(),
+          );
+          const c = new OffscreenCanvas(image.width, image.height);
+          const ctx = c.getContext("2d")!;
+          ctx.drawImage(image, 0, 0);
+          const px = ctx.getImageData(x, y - 3, 1, 7).data;
+          let brightest = 0;
+          for (let i = 0; i < px.length; i += 4)
+            brightest = Math.max(brightest, px[i]! + px[i + 1]! + px[i + 2]!);
+          return brightest > 650;
+        },
+        {
+          data: png.toString("base64"),
+          x: Math.round(a.x - b.x),
+          y: Math.round(a.y - b.y),
+        },
+      );
+    };
+
+    await theme("classic-dark");
+    const toDark = page.getByRole("dialog", {
+      name: "Show black ink as white?",
+    });
+    await toDark.getByRole("button", { name: "Flip" }).click();
+    assert.deepEqual(await state(), { inkAdapt: true, inkFlip: undefined });
+    assert.ok(await lightInk("flipped-dark"), "black ink shows as white");
+
+    await theme("classic");
+    const toLight = page.getByRole("dialog", {
+      name: "Show white ink as black?",
+    });
+    await toLight.getByLabel("Don't ask again").check();
+    await toLight.getByRole("button", { name: "Keep" }).click();
+    assert.deepEqual(await state(), { inkAdapt: "dark", inkFlip: "keep" });
+
+    // Answered for good: the next switch asks nothing and keeps the look.
+    await theme("classic-dark");
+    await page.waitForTimeout(300);
+    assert.equal(await page.getByRole("dialog").count(), 0);
+    assert.deepEqual(await state(), { inkAdapt: "dark", inkFlip: "keep" });
     await page.close();
   });
 
@@ -712,7 +882,17 @@ describe("canvas tabs", { timeout: 600_000 }, () => {
       await second.page.locator(".qy-canvas-page.qy-canvas-ruled").count(),
       2,
     );
-    await shot(second.page, "restored");
+    // The ink shows over the paper.
+    const restored = await shot(second.page, "restored");
+    const b = await box(second.page);
+    const mid = await screen(second.page, 350, 300);
+    const across = await inkPixels(second.page, restored, {
+      x0: Math.round(mid.x - b.x) - 2,
+      x1: Math.round(mid.x - b.x) + 2,
+      y0: Math.round(mid.y - b.y) - 8,
+      y1: Math.round(mid.y - b.y) + 8,
+    });
+    assert.ok(across.count > 0, "the restored stroke shows on the paper");
     await second.page.close();
   });
 });

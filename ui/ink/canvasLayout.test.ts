@@ -1,3 +1,4 @@
+import { regionsMeeting } from "./regions";
 import { describe, expect, it } from "vitest";
 import {
   clampView,
@@ -259,6 +260,52 @@ describe("tiles", () => {
       far,
     ]);
     expect(index.query({ x: -500, y: 0, w: 100, h: 100 })).toEqual([]);
+  });
+
+  it.each<[string, Parameters<typeof regionsMeeting>, string[]]>([
+    [
+      "the pages a view meets, gaps and all",
+      [
+        { x: 0, y: 1000, w: 800, h: 200 },
+        { w: 816, h: 1056, n: 3 },
+      ],
+      ["p0", "p1"],
+    ],
+    [
+      "no page past the last one",
+      [
+        { x: 0, y: 5000, w: 800, h: 200 },
+        { w: 816, h: 1056, n: 3 },
+      ],
+      [],
+    ],
+    [
+      "the cells a view meets on an infinite canvas, left of the origin too",
+      [{ x: -10, y: 1010, w: 1100, h: 20 }, null],
+      ["-1,0", "-1,1", "0,0", "0,1", "1,0", "1,1"],
+    ],
+  ])("region bitmaps: %s", (_name, [rect, pages], keys) => {
+    expect(regionsMeeting(rect, pages).map((r) => r.key)).toEqual(keys);
+  });
+
+  it("updates in place: cut pieces take the stroke's stacking place, removed items are gone", () => {
+    const index = new ItemIndex(null);
+    const below = stroke("below", [0, 0, 0.5, 100, 0, 0.5]);
+    const cut = stroke("cut", [0, 5, 0.5, 100, 5, 0.5]);
+    const above = stroke("above", [0, 10, 0.5, 100, 10, 0.5]);
+    const huge = stroke("huge", [0, 0, 0.5, 50_000, 50_000, 0.5]);
+    index.append([below, cut, above, huge]);
+    const left = stroke("left", [0, 5, 0.5, 40, 5, 0.5]);
+    const right = stroke("right", [60, 5, 0.5, 100, 5, 0.5]);
+    index.update([cut, huge], [left, right], [below, left, right, above]);
+    expect(index.query({ x: -10, y: -10, w: 200, h: 40 })).toEqual([
+      below,
+      left,
+      right,
+      above,
+    ]);
+    expect(index.stats().oversize).toBe(0);
+    expect(index.query({ x: 2990, y: 2990, w: 30, h: 30 })).toEqual([]);
   });
 
   it("finds the items of a page in stacking order, arrows padded for their heads", () => {

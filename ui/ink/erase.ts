@@ -5,6 +5,7 @@
  */
 import { polyOf, pointInPoly, segDist } from "./geometry";
 import { inkId } from "./model";
+import { itemBox } from "./tiles";
 import type { InkItem } from "./types";
 import { isClosed } from "./types";
 
@@ -21,6 +22,16 @@ export function eraseAt(
   partial: boolean,
 ): readonly InkItem[] | null {
   const reach = r + item.size / 2;
+  // The item's box holds its outline padded by more than half its width:
+  // a point further than r outside it touches nothing, whatever the outline.
+  const box = itemBox(item);
+  if (
+    x < box.x - r ||
+    y < box.y - r ||
+    x > box.x + box.w + r ||
+    y > box.y + box.h + r
+  )
+    return null;
   const poly = polyOf(item);
   let hit = false;
   if (poly.length === 1) hit = segDist(x, y, poly[0]!, poly[0]!) <= reach;

@@ -19,6 +19,13 @@ import {
   visibleRect,
 } from "./tiles";
 import type { InkItem, Rect } from "./types";
+import {
+  LOW_SCALE,
+  paintLow,
+  paintLowItems,
+  regionsMeeting,
+  type Region,
+} from "./regions";
 
 interface Tile {
   readonly z: number;
@@ -43,6 +50,17 @@ export function tileMemoryBytes(): number {
   return bytes;
 }
 
+/** What every live renderer holds together, for benchmarks. */
+export function rendererStats(): {
+  bytes: number;
+  tiles: number;
+  renderers: number;
+} {
+  let tiles = 0;
+  for (const renderer of live) tiles += renderer.tileCount();
+  return { bytes: tileMemoryBytes(), tiles, renderers: live.size };
+}
+
 const SLICE_MS = 4;
 const SLICE_ITEMS = 160;
 const PATCH_MS = 16;
@@ -62,9 +80,16 @@ function newBitmap(px: number): HTMLCanvasElement {
 }
 
 export class TiledRenderer {
-  /** The sharp canvas; the caller places it over the paper. */
-  readonly element: HTMLCanvasElement;
+  /** The ink layers (gesture image below the sharp canvas); the caller places them over the paper. */
+  readonly element: HTMLDivElement;
+  /** Tiles composed at the settled view. */
+  private readonly sharp: HTMLCanvasElement;
   private readonly ctx: CanvasRenderingContext2D;
+  /** A coarse image around the view, shown beyond the sharp canvas while the view moves. */
+  private readonly gesture: HTMLCanvasElement;
+  /** The canvas rectangle the gesture image covers, or null when there is none. */
+  private gestureRect: Rect | null = null;
+  private readonly regions = new Map<string, Region>();
   private items: readonly InkItem[] = [];
   private index = new ItemIndex(null);
   private adapt: InkAdaptation = null;
@@ -83,22 +108,42 @@ export class TiledRenderer {
   onSettled: (() => void) | null = null;
 
   constructor() {
-    this.element = document.createElement("canvas");
-    this.element.className = "qy-ink-sharp";
-    this.ctx = this.element.getContext("2d")!;
+    this.element = document.createElement("div");
+    this.element.className = "qy-ink-layers";
+    this.gesture = document.createElement("canvas");
+    this.gesture.className = "qy-ink-gesture";
+    this.sharp = document.createElement("canvas");
+    this.sharp.className = "qy-ink-sharp";
+    this.element.append(this.gesture, this.sharp);
+    this.ctx = this.sharp.getContext("2d")!;
     this.channel.port1.onmessage = (event: MessageEvent<number>) =>
       this.slice(event.data);
     live.add(this);
   }
 
   memoryBytes(): number {
-    let bytes = 0;
+    let bytes =
+      this.regionBytes() + this.gesture.width * this.gesture.height * 4;
     for (const tile of this.tiles.values()) {
       bytes += tile.canvas.width * tile.canvas.height * 4;
       if (tile.next)
         bytes += tile.next.canvas.width * tile.next.canvas.height * 4;
     }
     return bytes;
+  }
+
+  private regionBytes(): number {
+    let bytes = 0;
+    for (const region of this.regions.values())
+      if (region.low) bytes += region.low.width * region.low.height * 4;
+    return bytes;
+  }
+
+  /** Tiles this renderer may keep: its share of the budget, less what its region bitmaps take. */
+  private allowedTiles(): number {
+    const side = tilePixels(this.ratio);
+    const taken = Math.ceil(this.regionBytes() / (side * side * 4));
+    return Math.max(1, tilesAllowed(live.size, this.ratio) - taken);
   }
 
   tileCount(): number {
@@ -110,24 +155,35 @@ export class TiledRenderer {
     return this.settled !== null && this.missing().length === 0;
   }
 
+  /** Marks the sharp canvas with the view it shows complete, for tests and benchmarks. */
+  private markSharp(): void {
+    const v = this.settled;
+    if (v && this.missing().length === 0)
+      this.sharp.dataset.sharp = `${v.x},${v.y},${v.s}`;
+    else delete this.sharp.dataset.sharp;
+  }
+
   setItems(
     items: readonly InkItem[],
     adapt: InkAdaptation,
     pages: PagedGeometry | null,
   ): void {
-    if (this.disposed || items === this.items) return;
+    if (this.disposed) return;
     const old = this.items;
     this.items = items;
+    // A theme switch changes the adaptation of the same items: all is repainted.
     if (adapt !== this.adapt || !samePages(pages, this.pages)) {
       this.adapt = adapt;
       this.pages = pages;
       this.index = new ItemIndex(pages);
       this.index.append(items);
       this.dropTiles();
+      this.dropRegions();
       this.compose();
       this.schedule();
       return;
     }
+    if (items === old) return;
     const appended =
       items.length >= old.length && old.every((item, i) => items[i] === item);
     if (appended) this.append(items.slice(old.length));
@@ -144,10 +200,10 @@ export class TiledRenderer {
     ) {
       this.area = area;
       this.ratio = ratio;
-      this.element.width = Math.max(1, Math.round(area.w * ratio));
-      this.element.height = Math.max(1, Math.round(area.h * ratio));
-      this.element.style.width = `${area.w}px`;
-      this.element.style.height = `${area.h}px`;
+      this.sharp.width = Math.max(1, Math.round(area.w * ratio));
+      this.sharp.height = Math.max(1, Math.round(area.h * ratio));
+      this.sharp.style.width = `${area.w}px`;
+      this.sharp.style.height = `${area.h}px`;
       this.shownLevel = null;
     }
     if (moving && this.shownLevel !== null && this.settled) {
@@ -156,11 +212,16 @@ export class TiledRenderer {
       const k = view.s / this.settled.s;
       const dx = view.x - this.settled.x * k;
       const dy = view.y - this.settled.y * k;
+      const seen = visibleRect(view, this.area);
+      if (!this.gestureRect || !inside(seen, this.gestureRect))
+        this.paintGesture(view);
       this.element.style.transformOrigin = "0 0";
       this.element.style.transform = `translate(${dx}px, ${dy}px) scale(${k})`;
+      delete this.sharp.dataset.sharp;
       return;
     }
     this.element.style.transform = "";
+    if (this.gestureRect) this.dropGesture();
     if (!sameView(view, this.settled) || this.shownLevel === null) {
       this.settled = view;
       this.compose();
@@ -174,20 +235,104 @@ export class TiledRenderer {
     this.generation++;
     live.delete(this);
     this.dropTiles();
-    this.element.width = 0;
-    this.element.height = 0;
+    this.dropRegions();
+    this.dropGesture();
+    this.sharp.width = 0;
+    this.sharp.height = 0;
     this.channel.port1.onmessage = null;
     this.channel.port1.close();
   }
 
   private level(): number {
     if (!this.settled) return 1;
-    return drawLevel(
-      this.settled,
-      this.area,
-      this.ratio,
-      tilesAllowed(live.size, this.ratio),
+    return drawLevel(this.settled, this.area, this.ratio, this.allowedTiles());
+  }
+
+  private dropRegions(): void {
+    for (const region of this.regions.values())
+      if (region.low) region.low.width = 0;
+    this.regions.clear();
+  }
+
+  private dropGesture(): void {
+    this.gesture.width = 0;
+    this.gesture.height = 0;
+    this.gestureRect = null;
+  }
+
+  /** The regions meeting a canvas rectangle, made on first use. */
+  private regionsIn(rect: Rect): Region[] {
+    return regionsMeeting(rect, this.pages).map(({ key, rect: r }) => {
+      let region = this.regions.get(key);
+      if (!region) {
+        region = { key, rect: r, low: null, painted: false, stale: false };
+        this.regions.set(key, region);
+      }
+      return region;
+    });
+  }
+
+  private paintRegion(region: Region): void {
+    paintLow(
+      region,
+      this.index.query(region.rect),
+      this.adapt,
+      this.pages,
+      (item) => this.pictureLoaded(item),
     );
+  }
+
+  /** Draws the region bitmaps meeting the settled view onto `ctx`, whose transform maps canvas units. */
+  private drawRegions(ctx: CanvasRenderingContext2D, rect: Rect): void {
+    for (const region of this.regionsIn(rect)) {
+      if (!region.low) continue;
+      const r = region.rect;
+      ctx.drawImage(
+        region.low,
+        0,
+        0,
+        region.low.width,
+        region.low.height,
+        r.x,
+        r.y,
+        region.low.width / LOW_SCALE,
+        region.low.height / LOW_SCALE,
+      );
+    }
+  }
+
+  /**
+   * The gesture image: three times the area around the view at half
+   * resolution, from the region bitmaps, with the part the sharp canvas
+   * shows left clear. It is placed in the settled view's frame, so the
+   * transform that moves the sharp canvas moves it too.
+   */
+  private paintGesture(view: CanvasView): void {
+    const settled = this.settled!;
+    const seen = visibleRect(view, this.area);
+    const rect = {
+      x: seen.x - seen.w,
+      y: seen.y - seen.h,
+      w: seen.w * 3,
+      h: seen.h * 3,
+    };
+    const b = view.s / 2;
+    const g = this.gesture;
+    g.width = Math.max(1, Math.round(rect.w * b));
+    g.height = Math.max(1, Math.round(rect.h * b));
+    Object.assign(g.style, {
+      left: `${settled.x + rect.x * settled.s}px`,
+      top: `${settled.y + rect.y * settled.s}px`,
+      width: `${rect.w * settled.s}px`,
+      height: `${rect.h * settled.s}px`,
+    });
+    const ctx = g.getContext("2d")!;
+    ctx.setTransform(b, 0, 0, b, -rect.x * b, -rect.y * b);
+    ctx.imageSmoothingQuality = "low";
+    this.drawRegions(ctx, rect);
+    const shown = visibleRect(settled, this.area);
+    ctx.clearRect(shown.x, shown.y, shown.w, shown.h);
+    this.gestureRect = rect;
   }
 
   private tileRect(z: number, c: number, r: number): Rect {
@@ -217,9 +362,10 @@ export class TiledRenderer {
   }
 
   private missing(): { z: number; c: number; r: number }[] {
-    return this.visible().filter(
-      ({ z, c, r }) => !this.tiles.get(tileKey(z, c, r))?.done,
-    );
+    return this.visible().filter(({ z, c, r }) => {
+      const tile = this.tiles.get(tileKey(z, c, r));
+      return !tile?.done || tile.stale || tile.next !== null;
+    });
   }
 
   private dropTiles(): void {
@@ -251,7 +397,7 @@ export class TiledRenderer {
 
   private showTile(tile: Tile, clear: boolean): void {
     const at = this.placement(tile);
-    if (at.x >= this.element.width || at.y >= this.element.height) return;
+    if (at.x >= this.sharp.width || at.y >= this.sharp.height) return;
     if (at.x + at.w <= 0 || at.y + at.h <= 0) return;
     if (clear) this.ctx.clearRect(at.x, at.y, at.w, at.h);
     this.ctx.drawImage(tile.canvas, at.x, at.y, at.w, at.h);
@@ -261,12 +407,18 @@ export class TiledRenderer {
   private compose(): void {
     const ctx = this.ctx;
     ctx.setTransform(1, 0, 0, 1, 0, 0);
-    ctx.clearRect(0, 0, this.element.width, this.element.height);
+    ctx.clearRect(0, 0, this.sharp.width, this.sharp.height);
     if (!this.settled || this.area.w <= 0) {
       this.shownLevel = null;
       return;
     }
     const z = this.level();
+    // Coarse region bitmaps first: they fill whatever no finished tile covers yet.
+    const v = this.settled;
+    const d = this.ratio;
+    ctx.setTransform(v.s * d, 0, 0, v.s * d, v.x * d, v.y * d);
+    this.drawRegions(ctx, visibleRect(v, this.area));
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
     const sharpEnough = 0.95 * Math.min(this.settled.s, 1.5);
     const view = visibleRect(this.settled, this.area);
     const others = [...this.tiles.values()]
@@ -285,6 +437,7 @@ export class TiledRenderer {
 
   private schedule(): void {
     if (this.disposed) return;
+    this.markSharp();
     this.channel.port2.postMessage(++this.generation);
   }
 
@@ -308,8 +461,20 @@ export class TiledRenderer {
       return;
     const start = now();
     let budget = SLICE_ITEMS;
+    const shown = visibleRect(this.settled, this.area);
+    // Coarse bitmaps of the visible regions first, so holes fill at once.
+    const coarse = this.regionsIn(shown).filter((r) => !r.painted || r.stale);
+    for (const region of coarse) {
+      this.paintRegion(region);
+      if (now() - start > SLICE_MS) break;
+    }
+    if (coarse.length) this.compose();
+    if (now() - start > SLICE_MS) {
+      this.schedule();
+      return;
+    }
     const visible = this.visible();
-    const allowed = tilesAllowed(live.size, this.ratio);
+    const allowed = this.allowedTiles();
     const z = visible[0]?.z ?? 1;
     const wanted = [...visible];
     const range = visible.length
@@ -350,6 +515,22 @@ export class TiledRenderer {
         return;
       }
     }
+    // Then the regions within one screen of the view, for the gesture image.
+    const near = {
+      x: shown.x - shown.w,
+      y: shown.y - shown.h,
+      w: shown.w * 3,
+      h: shown.h * 3,
+    };
+    for (const region of this.regionsIn(near)) {
+      if (region.painted && !region.stale) continue;
+      this.paintRegion(region);
+      if (now() - start > SLICE_MS) {
+        this.schedule();
+        return;
+      }
+    }
+    this.markSharp();
     this.onSettled?.();
   }
 
@@ -407,6 +588,19 @@ export class TiledRenderer {
   /** New items on top: painted straight onto the tiles they touch. */
   private append(added: readonly InkItem[]): void {
     this.index.append(added);
+    // A few new items go straight onto the region bitmaps; more make them stale.
+    if (added.length > 8) this.regionsChanged(added);
+    else
+      for (const item of added)
+        for (const { key } of regionsMeeting(itemBox(item), this.pages)) {
+          const region = this.regions.get(key);
+          if (!region) continue;
+          if (region.low && !region.stale)
+            paintLowItems(region, [item], this.adapt, this.pages, (picture) =>
+              this.pictureLoaded(picture),
+            );
+          else region.stale = true;
+        }
     for (const item of added) {
       const box = itemBox(item);
       for (const tile of this.tilesTouching(box)) {
@@ -432,16 +626,15 @@ export class TiledRenderer {
   private replace(old: readonly InkItem[], items: readonly InkItem[]): void {
     const kept = new Set(items);
     const before = new Set(old);
-    const changed: Rect[] = [];
-    for (const item of old) if (!kept.has(item)) changed.push(itemBox(item));
-    for (const item of items)
-      if (!before.has(item)) changed.push(itemBox(item));
+    const removed = old.filter((item) => !kept.has(item));
+    const added = items.filter((item) => !before.has(item));
+    const changed: Rect[] = [...removed, ...added].map(itemBox);
     if (!changed.length) {
       // Same items, new order.
       for (const item of items) changed.push(itemBox(item));
     }
-    this.index = new ItemIndex(this.pages);
-    this.index.append(items);
+    this.index.update(removed, added, items);
+    this.regionsChanged([...removed, ...added]);
     if (changed.length > items.length / 2 + 32) {
       for (const tile of this.tiles.values()) this.restart(tile);
       this.schedule();
@@ -460,6 +653,15 @@ export class TiledRenderer {
       if (tile.z === this.shownLevel) this.showTile(tile, true);
     }
     this.schedule();
+  }
+
+  /** Regions the items lie in keep showing their bitmaps until repainted. */
+  private regionsChanged(items: readonly InkItem[]): void {
+    for (const item of items)
+      for (const { key } of regionsMeeting(itemBox(item), this.pages)) {
+        const region = this.regions.get(key);
+        if (region) region.stale = true;
+      }
   }
 
   /** A tile whose bitmap is out of date keeps showing it while a fresh one is painted. */
@@ -509,6 +711,7 @@ export class TiledRenderer {
   private pictureLoaded(item: InkItem): void {
     if (this.disposed || !this.items.includes(item)) return;
     for (const tile of this.tilesTouching(itemBox(item))) this.restart(tile);
+    this.regionsChanged([item]);
     this.schedule();
   }
 }
@@ -524,3 +727,6 @@ function samePages(a: PagedGeometry | null, b: PagedGeometry | null): boolean {
     a.tops === b.tops
   );
 }
+
+const inside = (a: Rect, b: Rect) =>
+  a.x >= b.x && a.y >= b.y && a.x + a.w <= b.x + b.w && a.y + a.h <= b.y + b.h;

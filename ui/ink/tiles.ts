@@ -139,6 +139,38 @@ export class ItemIndex {
     }
   }
 
+  /**
+   * Takes `removed` out and puts `added` in, with the stacking order of
+   * `items` (the whole new list): a few changed items cost their buckets,
+   * not a rebuild.
+   */
+  update(
+    removed: readonly InkItem[],
+    added: readonly InkItem[],
+    items: readonly InkItem[],
+  ): void {
+    for (const item of removed) {
+      for (const key of this.keysOf(item)) {
+        const list = key === null ? this.oversize : this.buckets.get(key);
+        const at = list?.indexOf(item) ?? -1;
+        if (at >= 0) list!.splice(at, 1);
+        if (key === null) break;
+      }
+    }
+    this.order.clear();
+    items.forEach((item, i) => this.order.set(item, i));
+    for (const item of added)
+      for (const key of this.keysOf(item)) {
+        if (key === null) {
+          this.oversize.push(item);
+          break;
+        }
+        let bucket = this.buckets.get(key);
+        if (!bucket) this.buckets.set(key, (bucket = []));
+        bucket.push(item);
+      }
+  }
+
   /** The bucket keys of an item; [null] when it belongs to the oversize list. */
   keysOf(item: InkItem): (string | null)[] {
     if (this.pages) {

@@ -110,8 +110,8 @@ export function App() {
     const stopOpenFile = listen("quillory:open-file", (path) => {
       void store().openPaths([path], { showFailures: true });
     });
-    const stopDrop = listenWindow("quillory:drag-drop", ({ paths }) => {
-      void openDroppedFiles(store(), paths);
+    const stopDrop = listenWindow("quillory:drag-drop", ({ paths, x, y }) => {
+      void openDroppedFiles(store(), paths, x, y);
     });
     const stopAdopt = listenWindow("quillory:adopt-tab", ({ tab, x }) =>
       adoptHandedOver(tab, dropIndex(x)),

@@ -8,11 +8,13 @@ import { EditorBoundary } from "../editor/EditorBoundary";
 import { EditorHost } from "../editor/EditorHost";
 import { GoToLineDialog } from "../editor/GoToLineDialog";
 import { EditImageDialog } from "../editor/images/EditImageDialog";
+import { MarkupDock } from "../canvas/MarkupDock";
 import { useEditorSwipe } from "./editorSwipe";
 import { FindBar } from "./find/FindBar";
 import { SplitView } from "./split/SplitView";
 import { openImageFileDialog, openUrl } from "./host/bridge";
 import { useDocumentStore } from "./store";
+import { DockSlot } from "./workspace/DockSlot";
 import { EmptyState } from "./workspace/EmptyState";
 import { Sidebar } from "./workspace/Sidebar";
 import { useZoomInput } from "./workspace/useZoomInput";
@@ -64,6 +66,8 @@ export function Workspace({ sidebarOpen }: { readonly sidebarOpen: boolean }) {
           : [],
     [panes, activeId],
   );
+  const canvasActive =
+    tabs.find((tab) => tab.id === activeId)?.format === "canvas";
   const surface = useRef<HTMLDivElement>(null);
   useEditorSwipe(surface, activeId, order, shownIds);
   useZoomInput();
@@ -124,6 +128,12 @@ export function Workspace({ sidebarOpen }: { readonly sidebarOpen: boolean }) {
               />
             )}
           </div>
+          <DockSlot
+            open={canvasActive && settings.markupPanelOpen}
+            label="Canvas side panel"
+          >
+            <MarkupDock />
+          </DockSlot>
         </div>
         <GoToLineDialog />
         {findOpen && <FindBar />}

@@ -133,7 +133,7 @@ export interface DocumentActions {
   toggleSourceMode(): void;
   toggleUI(key: keyof UiFlags): void;
   setUI(key: keyof UiFlags, value: boolean): void;
-  setInkAdapt(id: string, value: boolean): void;
+  setInkAdapt(id: string, value: boolean | "dark" | "light"): void;
   /** Adds a page to a paged canvas directly, not as an ink step: undo keeps it. */
   addCanvasPage(id: string): void;
   /** Replaces the PDF a canvas is drawn over (its pages change with the ink step that follows). */
