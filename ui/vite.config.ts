@@ -20,6 +20,7 @@ export default defineConfig({
       "ink/**/*.test.{ts,tsx}",
       "canvas/**/*.test.{ts,tsx}",
       "export/**/*.test.{ts,tsx}",
+      "pdf/**/*.test.{ts,tsx}",
     ],
     setupFiles: ["vitest.setup.ts"],
     restoreMocks: true,
