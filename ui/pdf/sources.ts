@@ -13,6 +13,7 @@ import {
 import { joinPath } from "../shell/host/paths";
 import { SOURCE_NOT_FOUND_MESSAGE } from "./format";
 import { hashBytes, SOURCE_ID } from "./sourceId";
+import { importCanvasPdf } from "./open/importCanvasPdf";
 
 export { hashBytes } from "./sourceId";
 
@@ -22,7 +23,7 @@ const bytesById = new Map<string, Uint8Array>();
 const loading = new Map<string, Promise<Uint8Array>>();
 
 /** The kept copy's path; an id that is not of the hash form is refused rather than put into a path. */
-export async function keptCopyPath(id: string): Promise<string> {
+async function keptCopyPath(id: string): Promise<string> {
   if (!SOURCE_ID.test(id)) throw new Error(SOURCE_NOT_FOUND_MESSAGE);
   return joinPath(await appConfigDir(), KEPT_COPY_FOLDER, `${id}.pdf`);
 }
@@ -49,11 +50,6 @@ export function getSource(id: string): Uint8Array | undefined {
   return bytesById.get(id);
 }
 
-/** Lets go of the bytes of sources no open tab uses. */
-export function forgetSourcesExcept(used: ReadonlySet<string>): void {
-  for (const id of bytesById.keys()) if (!used.has(id)) bytesById.delete(id);
-}
-
 async function readKeptCopy(id: string): Promise<Uint8Array | null> {
   try {
     const path = await keptCopyPath(id);
@@ -68,7 +64,6 @@ async function readKeptCopy(id: string): Promise<Uint8Array | null> {
 
 async function readFromCanvasFile(path: string): Promise<void> {
   try {
-    const { importCanvasPdf } = await import("./open/importCanvasPdf");
     await importCanvasPdf(await readBinary(path));
   } catch {
     // The canvas file may be gone or replaced: the source is then missing.

@@ -3,7 +3,6 @@
  * visible items, the written history, the source of a PDF canvas) and gets
  * the bytes back, refusing a file the host could not read again.
  */
-import { inkAdaptation } from "../../canvas/CanvasView";
 import { paperIsDark } from "../../canvas/canvasPaper";
 import { emptyInk, itemsAt } from "../../ink/model";
 import { serializeInkJson } from "../../ink/serialize";
@@ -48,6 +47,8 @@ export async function exportCanvasPdf(
   const spec = tab.canvas ?? INFINITE;
   const ink = tab.ink ?? emptyInk();
   const source = await sourceOf(spec, tab.path);
+  // The canvas view is loaded with the first canvas shown; saving does not pull it in before.
+  const { inkAdaptation } = await import("../../canvas/CanvasView");
   const bytes = await buildInWorker({
     title: tab.title,
     spec,
