@@ -2,13 +2,14 @@
 import { svgPathToOperators } from "pdf-lib/es/api/svgPath";
 import type { Matrix } from "./slotFit";
 
-/** A number with at most `decimals` decimals and no exponent, as content streams want. */
-export function num(value: number, decimals = 4): string {
+/** A number with at most four decimals and no exponent, as content streams want. */
+export function num(value: number): string {
   if (!Number.isFinite(value)) return "0";
-  const scale = 10 ** decimals;
-  const rounded = Math.round(value * scale) / scale;
+  const rounded = Math.round(value * 10_000) / 10_000;
   if (Object.is(rounded, -0) || rounded === 0) return "0";
-  return rounded.toFixed(decimals).replace(/\.?0+$/, "");
+  return Math.abs(rounded) < 1e-4
+    ? "0"
+    : rounded.toFixed(4).replace(/\.?0+$/, "");
 }
 
 export function cm(m: Matrix): string {
@@ -52,10 +53,10 @@ interface OperatorFields {
 function operatorText(op: unknown): string {
   const { args, name } = op as OperatorFields;
   if (args.length === 0) return name;
-  return `${args.map((arg) => num(arg.asNumber ? arg.asNumber() : Number(arg), 2)).join(" ")} ${name}`;
+  return `${args.map((arg) => num(arg.asNumber ? arg.asNumber() : Number(arg))).join(" ")} ${name}`;
 }
 
-/** An SVG path's segments as PDF path operators (arcs become curves), in canvas units to 0.01. */
+/** An SVG path's segments as PDF path operators (arcs become curves). */
 export function pathOperators(d: string): string {
   return svgPathToOperators(d).map(operatorText).join("\n");
 }
