@@ -17,6 +17,7 @@ import { extensionOf, formatByName, isNoteFile, pathsEqual } from "./fileNames";
 import { applyProbe, probePath, sameIdentity, type Probe } from "./identity";
 import { createTab, type TabRecord } from "./tabRecord";
 import { loadWorkspace } from "../../editor/wikilinks/workspace";
+import { pdfTab } from "../../pdf/open/openPdfTab";
 
 export interface OpenOptions {
   /**
@@ -135,7 +136,12 @@ async function openOne(
     return found.id;
   }
   const ext = extensionOf(title);
-  if (ext === "pdf") throw new Error("Opening PDF files is not available yet");
+  if (ext === "pdf") {
+    const tab = await pdfTab(path, title, withIdentity(identity));
+    store.set({ tabs: [...store.get().tabs, tab] });
+    store.get().addRecent(path);
+    return tab.id;
+  }
   if (ext === "html" || ext === "htm")
     throw new Error("Importing HTML is not available yet");
 
@@ -195,7 +201,11 @@ async function openInOrder(
       lastId = await openOne(store, path, identities[index] ?? null);
     } catch (error) {
       console.error("Failed to open", path, messageText(error));
-      if (options.showFailures) void showError("Could not open", error);
+      if (options.showFailures)
+        void showError(
+          extensionOf(path) === "pdf" ? "Cannot open PDF" : "Could not open",
+          error,
+        );
     }
   }
   if (lastId !== null && store.get().tabs.some((tab) => tab.id === lastId))

@@ -6,7 +6,13 @@
  */
 import type { Settings } from "../../settings/defaults";
 import { findCodeLanguage } from "../../editor/codeLanguages";
-import { askConfirm, showError } from "../../controls/messages";
+import { askConfirm, showError, showMessage } from "../../controls/messages";
+import { LockedPdf, MissingPdfSource } from "../../pdf/format";
+import {
+  PAGES_MISSING_MESSAGE,
+  PAGES_MISSING_TITLE,
+  withPagesMissing,
+} from "../../pdf/save/pagesMissing";
 import {
   fileIdentity,
   pathExists,
@@ -155,7 +161,7 @@ export function createSavingActions(
     if (tab.changedOnDisk === true && !(await overwrite(tab))) return false;
     const release = await holdSessionWrites();
     try {
-      await writeToOwnPath(tab, path);
+      await writeToOwnPath(tab, path, store.get().settings);
       recordSaved(tab, path, await identityOf(path));
     } finally {
       release();
@@ -254,6 +260,30 @@ export function createSavingActions(
     work: () => Promise<boolean>,
   ) => withSaveIndicator(store, id, manual, work);
 
+  /**
+   * A canvas that cannot be written as a PDF: a locked source only warns; a
+   * missing source turns the canvas into paper, unbinds it from its file and
+   * asks where to save it instead.
+   */
+  const pdfSaveFailed = (id: string, error: unknown): boolean => {
+    if (error instanceof LockedPdf) {
+      void showMessage("Cannot save this PDF", error, "warning");
+      return true;
+    }
+    if (!(error instanceof MissingPdfSource)) return false;
+    store.set({
+      tabs: store
+        .get()
+        .tabs.map((tab) => (tab.id === id ? withPagesMissing(tab) : tab)),
+    });
+    void showMessage(
+      PAGES_MISSING_TITLE,
+      PAGES_MISSING_MESSAGE,
+      "warning",
+    ).then(() => saveTabAs(id));
+    return true;
+  };
+
   const saveTabAs = async (id: string): Promise<void> => {
     const tab = find(id);
     // The PDF builder keeps its own state; there is no document to write.
@@ -263,7 +293,10 @@ export function createSavingActions(
         .run(id, () => indicated(id, true, () => saveAsWork(id)))
         .then(
           () => undefined,
-          (error: unknown) => reportFailure("Could not save as", error),
+          (error: unknown) => {
+            if (!pdfSaveFailed(id, error))
+              reportFailure("Could not save as", error);
+          },
         ),
     );
   };
@@ -284,7 +317,10 @@ export function createSavingActions(
         )
         .then(
           () => undefined,
-          (error: unknown) => reportFailure("Could not save", error),
+          (error: unknown) => {
+            if (!pdfSaveFailed(id, error))
+              reportFailure("Could not save", error);
+          },
         ),
     );
   };

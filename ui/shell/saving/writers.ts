@@ -1,10 +1,11 @@
 /**
  * Writing a tab's document to a file. Markdown, text and code are written as
- * their text, and a note saved under an export's extension is converted;
- * the canvas PDF has a writer of its own that this build does not carry
- * yet, so it fails plainly instead of writing something else under its name.
+ * their text, and a note saved under an export's extension is converted; a
+ * canvas is written as a PDF that carries its editable ink.
  */
-import { writeText } from "../host/bridge";
+import { writeBinary, writeText } from "../host/bridge";
+import { exportCanvasPdf } from "../../pdf/save/exportCanvasPdf";
+import { themeIsDark, systemPrefersDark } from "../workspace/themeToggle";
 import { CONVERSIONS, writeExport } from "../../export/writeExport";
 import type { Settings } from "../../settings/defaults";
 import { extensionOf } from "../documents/fileNames";
@@ -13,23 +14,29 @@ import type { TabRecord } from "../documents/tabRecord";
 export const UNREADABLE_CANVAS_MESSAGE =
   "This canvas could not be read, so it was left as it is on disk instead of being saved over.";
 
-const CANVAS_PDF_UNAVAILABLE = "Saving a canvas as PDF is not available yet";
-
 type WrittenTab = Pick<
   TabRecord,
-  "format" | "content" | "inkLoadError" | "path" | "title"
+  "format" | "content" | "inkLoadError" | "path" | "title" | "canvas" | "ink"
 >;
+
+/** The canvas as a PDF at `path`; the bytes go to the host as one body. */
+async function writeCanvas(
+  tab: WrittenTab,
+  path: string,
+  settings: Pick<Settings, "theme">,
+): Promise<void> {
+  if (tab.inkLoadError) throw new Error(UNREADABLE_CANVAS_MESSAGE);
+  const appDark = themeIsDark(settings.theme, systemPrefersDark());
+  await writeBinary(path, await exportCanvasPdf(tab, appDark));
+}
 
 /** Writes the tab over its own file. */
 export async function writeToOwnPath(
   tab: WrittenTab,
   path: string,
+  settings: Pick<Settings, "theme">,
 ): Promise<void> {
-  if (tab.format === "canvas") {
-    throw new Error(
-      tab.inkLoadError ? UNREADABLE_CANVAS_MESSAGE : CANVAS_PDF_UNAVAILABLE,
-    );
-  }
+  if (tab.format === "canvas") return writeCanvas(tab, path, settings);
   await writeText(path, tab.content);
 }
 
@@ -48,7 +55,7 @@ export async function writeDocumentAs(
   path: string,
   settings: Settings,
 ): Promise<void> {
-  if (tab.format === "canvas") throw new Error(CANVAS_PDF_UNAVAILABLE);
+  if (tab.format === "canvas") return writeCanvas(tab, path, settings);
   if (isExportTarget(tab, path)) {
     await writeExport(tab, path, extensionOf(path), settings);
     return;
