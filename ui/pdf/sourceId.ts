@@ -10,3 +10,8 @@ export async function hashBytes(bytes: Uint8Array): Promise<string> {
   for (let i = 0; i < 16; i++) hex += digest[i]!.toString(16).padStart(2, "0");
   return hex;
 }
+
+/** The file name of a kept copy: the id with anything unusual replaced. */
+export function keptCopyName(id: string): string {
+  return `${id.replace(/[^A-Za-z0-9_-]/g, "_")}.pdf`;
+}

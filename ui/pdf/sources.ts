@@ -1,49 +1,44 @@
 /**
- * Source PDFs of PDF canvases: the exact bytes in memory by content id, and
- * a kept copy of each under the configuration folder so that a canvas that
- * was never saved still finds its pages after a restart.
+ * Source PDFs of PDF canvases: the exact bytes of each PDF a canvas is drawn
+ * over, by content id, in memory and as a kept copy in the `pdf-sources`
+ * folder of the configuration folder, so that a canvas that was never saved
+ * still finds its pages after a restart.
  */
 import {
   appConfigDir,
-  ensureDir,
+  joinPath,
   pathExists,
   readBinary,
-  writeBinary,
 } from "../shell/host/bridge";
-import { joinPath } from "../shell/host/paths";
 import { SOURCE_NOT_FOUND_MESSAGE } from "./format";
-import { hashBytes, SOURCE_ID } from "./sourceId";
-import { importCanvasPdf } from "./open/importCanvasPdf";
+import { keepPdfSource } from "./keptSourceHost";
+import { hashBytes, keptCopyName } from "./sourceId";
 
-export { hashBytes } from "./sourceId";
-
-export const KEPT_COPY_FOLDER = "pdf-sources";
+export { hashBytes, keptCopyName };
 
 const bytesById = new Map<string, Uint8Array>();
-const loading = new Map<string, Promise<Uint8Array>>();
+const loadsById = new Map<string, Promise<Uint8Array>>();
 
-/** The kept copy's path; an id that is not of the hash form is refused rather than put into a path. */
-async function keptCopyPath(id: string): Promise<string> {
-  if (!SOURCE_ID.test(id)) throw new Error(SOURCE_NOT_FOUND_MESSAGE);
-  return joinPath(await appConfigDir(), KEPT_COPY_FOLDER, `${id}.pdf`);
+export async function keptSourcesDir(): Promise<string> {
+  return joinPath(await appConfigDir(), "pdf-sources");
 }
 
-async function writeKeptCopy(id: string, bytes: Uint8Array): Promise<void> {
-  const path = await keptCopyPath(id);
-  if (await pathExists(path)) return;
-  await ensureDir(joinPath(await appConfigDir(), KEPT_COPY_FOLDER));
-  await writeBinary(path, bytes);
+async function keptCopyPath(id: string): Promise<string> {
+  return joinPath(await keptSourcesDir(), keptCopyName(id));
 }
 
 /**
- * Remembers the bytes of a source at once and writes its kept copy in the
- * background. The caller has checked that the bytes hash to `id`.
+ * Remembers the bytes at once and keeps a copy on disk in the background
+ * (the host refuses bytes that do not hash to the id, and rewrites a copy
+ * that does not hold them).
  */
 export function putSource(id: string, bytes: Uint8Array): void {
-  if (!bytesById.has(id)) bytesById.set(id, bytes);
-  writeKeptCopy(id, bytes).catch((error: unknown) =>
-    console.error("Could not keep a copy of the PDF", error),
-  );
+  bytesById.set(id, bytes);
+  void keptCopyPath(id)
+    .then((path) => keepPdfSource(path, bytes))
+    .catch((error: unknown) =>
+      console.error("Could not keep a copy of the PDF", error),
+    );
 }
 
 export function getSource(id: string): Uint8Array | undefined {
@@ -55,6 +50,7 @@ async function readKeptCopy(id: string): Promise<Uint8Array | null> {
     const path = await keptCopyPath(id);
     if (!(await pathExists(path))) return null;
     const bytes = await readBinary(path);
+    // A copy altered on disk is not the source any more.
     return (await hashBytes(bytes)) === id ? bytes : null;
   } catch (error) {
     console.error("Could not read the kept PDF copy", error);
@@ -62,37 +58,44 @@ async function readKeptCopy(id: string): Promise<Uint8Array | null> {
   }
 }
 
-async function readFromCanvasFile(path: string): Promise<void> {
-  try {
-    await importCanvasPdf(await readBinary(path));
-  } catch {
-    // The canvas file may be gone or replaced: the source is then missing.
-  }
-}
-
-async function load(id: string, path?: string | null): Promise<Uint8Array> {
+async function findSource(
+  id: string,
+  path?: string | null,
+): Promise<Uint8Array> {
   const kept = await readKeptCopy(id);
   if (kept) {
     bytesById.set(id, kept);
     return kept;
   }
-  if (path) await readFromCanvasFile(path);
-  const found = bytesById.get(id);
-  if (found) return found;
+  if (path) {
+    const carried = await import("./open/sourceFromCanvasFile")
+      .then((m) => m.sourceFromCanvasFile(path, id))
+      .catch(() => null);
+    if (carried) {
+      putSource(id, carried);
+      return carried;
+    }
+  }
   throw new Error(SOURCE_NOT_FOUND_MESSAGE);
 }
 
-/** The bytes of a source from memory, its kept copy or the saved canvas file at `path`. */
+/** The source's bytes: from memory, the kept copy, or the canvas file that carries them. */
 export function loadSource(
   id: string,
   path?: string | null,
 ): Promise<Uint8Array> {
-  const inMemory = bytesById.get(id);
-  if (inMemory) return Promise.resolve(inMemory);
-  let pending = loading.get(id);
-  if (!pending) {
-    pending = load(id, path).finally(() => loading.delete(id));
-    loading.set(id, pending);
+  const known = bytesById.get(id);
+  if (known) return Promise.resolve(known);
+  let load = loadsById.get(id);
+  if (!load) {
+    load = findSource(id, path).finally(() => loadsById.delete(id));
+    loadsById.set(id, load);
   }
-  return pending;
+  return load;
+}
+
+/** Drops every source in memory that no open tab uses. */
+export function forgetSourcesExcept(used: ReadonlySet<string>): void {
+  for (const id of [...bytesById.keys()])
+    if (!used.has(id)) bytesById.delete(id);
 }

@@ -4,20 +4,14 @@
  * locked canvas over its pages.
  */
 import type { PDFDocumentProxy } from "pdfjs-dist";
-import pdfjsWorkerUrl from "pdfjs-dist/build/pdf.worker.min.mjs?url";
 import type { CanvasSpec } from "../../ink/types";
 import { PASSWORD_MESSAGE, UNREADABLE_ENCRYPTION_MESSAGE } from "../format";
+import { sourceDocFromBytes } from "../pdfjs";
 import { canvasSizes, plainCanvas } from "./readCanvasPdf";
 
 async function openWithPdfjs(bytes: Uint8Array): Promise<PDFDocumentProxy> {
-  // Loaded on first use: most PDFs never need it here.
-  const { getDocument, GlobalWorkerOptions } = await import("pdfjs-dist");
-  if (!GlobalWorkerOptions.workerSrc)
-    GlobalWorkerOptions.workerSrc = pdfjsWorkerUrl;
   try {
-    // PDF.js takes the buffer it is given: it gets a copy.
-    return await getDocument({ data: bytes.slice(), isEvalSupported: false })
-      .promise;
+    return await sourceDocFromBytes(bytes);
   } catch (error) {
     const name = (error as { name?: string } | null)?.name;
     throw new Error(

@@ -15,7 +15,7 @@ import {
 } from "../../ink/types";
 import { openPdfDialog, readBinary } from "../../shell/host/bridge";
 import { useDocumentStore } from "../../shell/store";
-import { hashBytes, loadSource, putSource } from "./keptSources";
+import { hashBytes, loadSource, putSource } from "../sources";
 
 export const NOT_A_PDF_CANVAS = "Open PDF works on annotated PDF documents.";
 export const READ_ONLY =

@@ -8,9 +8,9 @@ import { useEffect } from "react";
 import type { TabRecord } from "../../shell/documents/tabRecord";
 import { isMainWindow, listDir, pathExists } from "../../shell/host/bridge";
 import { useDocumentStore } from "../../shell/store";
-import { removePdfSource, reportPdfSourcesInUse } from "./keptSourceHost";
-import { forgetSourcesExcept, keptSourcesDir } from "./keptSources";
-import { keptCopyName } from "./sourceId";
+import { removePdfSource, reportPdfSourcesInUse } from "../keptSourceHost";
+import { keptCopyName, keptSourcesDir } from "../sources";
+import { forgetSourcesAndDocsExcept } from "./sourceDocs";
 
 export const TIDY_DELAY_MS = 1000;
 
@@ -54,7 +54,7 @@ export function useKeptSourceUpkeep(ready: boolean): void {
       );
       clearTimeout(timer);
       timer = setTimeout(() => {
-        forgetSourcesExcept(used);
+        forgetSourcesAndDocsExcept(used);
         if (!isMainWindow) return;
         // One tidy at a time: a slow folder never races the next one.
         running = running

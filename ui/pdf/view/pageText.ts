@@ -7,7 +7,7 @@ import type { Size } from "../../ink/types";
 import { fitBox, pageRotation } from "./fitBox";
 import { linkAnchor } from "./linkAnchor";
 import { openableLink } from "./linkTargets";
-import { pdfjs } from "./pdfjs";
+import { pdfjs } from "../pdfjs";
 
 interface LinkAnnotation {
   readonly subtype?: unknown;

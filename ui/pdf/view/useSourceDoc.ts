@@ -1,7 +1,7 @@
 /** The PDF.js document of a canvas's source, once it is open. */
 import type { PDFDocumentProxy, PDFPageProxy } from "pdfjs-dist";
 import { useEffect, useState } from "react";
-import { sourceDoc } from "./keptSources";
+import { sourceDoc } from "./sourceDocs";
 
 export function useSourceDoc(
   id: string | undefined,

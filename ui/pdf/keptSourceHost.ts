@@ -1,5 +1,5 @@
 /** The host commands behind kept PDF copies. */
-import { invoke, invokeWithPayload } from "../../shell/host/transport";
+import { invoke, invokeWithPayload } from "../shell/host/transport";
 
 /**
  * Writes `bytes` to the kept copy at `path` unless it already holds exactly

@@ -9,7 +9,7 @@ import {
   decodePDFRawStream,
 } from "pdf-lib";
 import { readBinary } from "../../shell/host/bridge";
-import { hashBytes } from "./sourceId";
+import { hashBytes } from "../sourceId";
 
 /** The carried source when it is there and hashes to `id`, else null. */
 export async function sourceFromCanvasFile(
