@@ -16,26 +16,12 @@
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { keyToFrameTimes, launchChromium, loadApp, median, settle, startServer } from "../lib/harness.mjs";
+import { caretToMiddle, interleave, keyToFrameTimes, launchChromium, loadApp, median, settle, startServer } from "../lib/harness.mjs";
 import { bundleInUi, makeNote } from "./sampleNote.mjs";
 
 const SIZE = 5 * 1024 * 1024;
 const ROUNDS = Number(process.argv[2] ?? 5);
 const PRESSES = 60;
-
-/** Scrolls `scroller` to the middle of the note and puts the caret at the end of a line there. */
-async function caretToMiddle(page, scroller) {
-  const box = await page.evaluate((selector) => {
-    const element = document.querySelector(selector);
-    element.scrollTop = element.scrollHeight / 2;
-    const rect = element.getBoundingClientRect();
-    return { x: rect.left + rect.width / 2, y: rect.top + rect.height / 2 };
-  }, scroller);
-  await page.waitForTimeout(300);
-  await page.mouse.click(box.x, box.y);
-  await page.keyboard.press("End");
-  await settle(page);
-}
 
 /** Key press to next frame, measured in the page from the keydown event. */
 function typeAndMeasure(page) {
@@ -58,19 +44,6 @@ async function layoutPerKey(browser, page) {
     objects = Math.max(objects, event.args?.beginData?.totalObjects ?? 0);
   }
   return { layoutMs: layoutMs / 10, objects };
-}
-
-/** Runs `measure(variant)` for both variants in alternating order; returns the round medians per variant. */
-async function interleave(variants, measure) {
-  const rounds = Object.fromEntries(variants.map((v) => [v, []]));
-  for (let round = 0; round < ROUNDS; round++) {
-    const order = round % 2 === 0 ? variants : [...variants].reverse();
-    for (const variant of order) {
-      rounds[variant].push(median(await measure(variant)));
-      console.log(`  round ${round + 1}, ${variant}: ${rounds[variant].at(-1).toFixed(1)} ms`);
-    }
-  }
-  return rounds;
 }
 
 function report(title, rounds, [base, other]) {
@@ -107,7 +80,7 @@ async function main() {
     await page.waitForTimeout(1500);
 
     let sidebarOpen = false;
-    const app = await interleave(["sidebar closed", "outline sidebar open"], async (variant) => {
+    const app = await interleave(["sidebar closed", "outline sidebar open"], ROUNDS, async (variant) => {
       const wanted = variant !== "sidebar closed";
       if (wanted !== sidebarOpen) {
         await page.keyboard.press("Control+Shift+KeyL");
@@ -148,7 +121,7 @@ async function main() {
       },
       { token, file },
     );
-    const bare = await interleave(["bare", "bare with counts"], async (variant) => {
+    const bare = await interleave(["bare", "bare with counts"], ROUNDS, async (variant) => {
       const id = variant === "bare" ? "bench-bare" : "bench-counted";
       await page.evaluate((id) => {
         for (const other of ["bench-bare", "bench-counted"])
