@@ -144,7 +144,8 @@ describe("application root", () => {
     expect(tabs.map((open) => [open.title, open.content])).toEqual([
       ["Draft", "moved"],
     ]);
-    expect(tabs[0]?.id).not.toBe("t1_1");
+    // The id travels with the tab, so an untitled tab's pictures follow it.
+    expect(tabs[0]?.id).toBe("t1_1");
   });
 
   it("closes the window when the host asks", async () => {

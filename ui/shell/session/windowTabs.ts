@@ -158,7 +158,10 @@ export async function restoreKeptWindowTabs(
   openTabs: () => readonly TabRecord[],
 ): Promise<void> {
   try {
-    const open = (await openWindows()).filter((label) => label !== "main");
+    const labels: unknown = await openWindows();
+    const open = Array.isArray(labels)
+      ? labels.filter((label) => label !== "main")
+      : [];
     restored = await readKeptWindowTabs(open);
   } catch (error) {
     console.error("Failed to read unsaved tabs of other windows", error);
