@@ -174,7 +174,7 @@ describe("export", { timeout: 600_000 }, () => {
       html,
       /<img src="data:image\/png;base64,[^"]+" alt="Mermaid diagram"/,
     );
-    assert.match(html, /<td>cell<\/td>/);
+    assert.match(html, /<th>cell<\/th>/);
     assert.doesNotMatch(html, /<script/i);
     assert.doesNotMatch(html, /<[^>]*\son[a-z]+\s*=/i);
     // The tab is still the note, unchanged.

@@ -24,10 +24,8 @@ import { motionReduced } from "../../controls/motion";
 import "../../styles/pageView.css";
 import { DEFAULT_GEOMETRY, SHEET_GAP, type PageGeometry } from "./pageGeometry";
 import {
-  alignSpacers,
   paginate,
   type BlockSource,
-  type PlacedSpacer,
   type LayoutBlock,
   type PaginationResult,
 } from "./pagination";
@@ -52,9 +50,6 @@ interface PageViewState {
 const switchPage = StateEffect.define<{ on: boolean; animate: boolean }>();
 const animationEnded = StateEffect.define<null>();
 const placeSpacers = StateEffect.define<PaginationResult>();
-/** Spacers set to new heights in place (fine alignment). */
-const correctSpacers =
-  StateEffect.define<ReadonlyArray<readonly [number, number]>>();
 
 class SpacerWidget extends WidgetType {
   constructor(readonly height: number) {
@@ -138,18 +133,6 @@ const pageViewField = StateField.define<PageViewState>({
         next = next.on
           ? { ...next, animation: null }
           : { ...next, animation: null, spacers: Decoration.none, pages: 1 };
-      } else if (effect.is(correctSpacers) && next.on) {
-        const at = new Set(effect.value.map(([from]) => from));
-        next = {
-          ...next,
-          spacers: next.spacers.update({
-            filter: (from) => !at.has(from),
-            add: effect.value.map(([from, height]) =>
-              spacerRange(from, height),
-            ),
-            sort: true,
-          }),
-        };
       } else if (effect.is(placeSpacers) && next.on) {
         next = {
           ...next,
@@ -216,12 +199,8 @@ function animationMs(view: EditorView): number {
   return Number.isFinite(ms) ? ms : 333;
 }
 
-function blockSource(
-  view: EditorView,
-  trims: ReadonlyMap<number, number>,
-): BlockSource {
+function blockSource(view: EditorView): BlockSource {
   const { state } = view;
-  const { from: viewFrom, to: viewTo } = view.viewport;
   const spacers = state.field(pageViewField).spacers;
   const spacerAt = (pos: number) => {
     let height = 0;
@@ -238,8 +217,6 @@ function blockSource(
     height: block.height,
     spacer: spacerAt(block.from),
     heading: HEADING.test(state.doc.lineAt(block.from).text),
-    trim: trims.get(block.from) ?? 0,
-    inView: block.from >= viewFrom && block.to <= viewTo,
   });
   const at = (pos: number) => layout(view.lineBlockAt(pos));
   return {
@@ -252,40 +229,6 @@ function blockSource(
   };
 }
 
-/** The line drawn right after the spacer at `from`, or null when it is not drawn. */
-function lineAfterSpacer(view: EditorView, from: number): HTMLElement | null {
-  const { node, offset } = view.domAtPos(from);
-  let element: Node | null =
-    node === view.contentDOM ? (node.childNodes[offset] ?? null) : node;
-  if (element && element.nodeType !== Node.ELEMENT_NODE)
-    element = element.parentElement;
-  let line = (element as HTMLElement | null)?.closest<HTMLElement>(
-    ".cm-line, .cm-content > *",
-  );
-  while (line?.classList.contains("qy-page-spacer"))
-    line = line.nextElementSibling as HTMLElement | null;
-  return line && line.parentElement === view.contentDOM ? line : null;
-}
-
-/** The spacers in the viewport with the measured top of the line after each. */
-function measuredSpacers(view: EditorView): PlacedSpacer[] {
-  const { from: viewFrom, to: viewTo } = view.viewport;
-  const contentTop = view.contentDOM.getBoundingClientRect().top;
-  const scale = view.scaleY || 1;
-  const placed: PlacedSpacer[] = [];
-  view.state
-    .field(pageViewField)
-    .spacers.between(viewFrom, viewTo, (from, _to, value) => {
-      const widget = value.spec.widget;
-      if (!(widget instanceof SpacerWidget)) return;
-      const line = lineAfterSpacer(view, from);
-      if (!line) return;
-      const lineTop = (line.getBoundingClientRect().top - contentTop) / scale;
-      placed.push({ from, height: widget.height, lineTop });
-    });
-  return placed;
-}
-
 /** Schedules layout passes: at most one per frame, from the lowest change. */
 class Paginator {
   private dirty = Infinity;
@@ -295,8 +238,6 @@ class Paginator {
   private settleUntil = 0;
   private animationTimer = 0;
   private width = -1;
-  /** Fine alignment's corrections per block start, added to its computed spacer. */
-  private trims = new Map<number, number>();
 
   constructor(private readonly view: EditorView) {
     if (view.state.field(pageViewField).on) this.mark(0, Infinity);
@@ -319,10 +260,6 @@ class Paginator {
     if (update.docChanged) {
       this.chain = 0;
       this.settleUntil = 0;
-      const trims = new Map<number, number>();
-      for (const [from, trim] of this.trims)
-        trims.set(update.changes.mapPos(from, 1), trim);
-      this.trims = trims;
       update.changes.iterChangedRanges((_fromA, _toA, fromB, toB) =>
         this.mark(fromB, toB),
       );
@@ -335,7 +272,6 @@ class Paginator {
     if (width !== this.width) {
       this.width = width;
       this.chain = 0;
-      this.trims.clear();
       this.mark(0, Infinity);
     } else if (update.heightChanged && Date.now() > this.settleUntil) {
       // Any drawn block may have a new measured height.
@@ -383,43 +319,13 @@ class Paginator {
           margin: geometry.margin * zoom,
         };
         const gap = SHEET_GAP * zoom;
-        const animating = v.state.field(pageViewField).animation !== null;
-        const corrected = animating
-          ? []
-          : alignSpacers(measuredSpacers(v), scaled, gap);
-        if (corrected.length > 0)
-          return { kind: "align" as const, corrected, dirty, changedTo };
         return {
-          kind: "paginate" as const,
-          result: paginate(
-            blockSource(v, this.trims),
-            scaled,
-            dirty,
-            changedTo,
-            gap,
-          ),
+          result: paginate(blockSource(v), scaled, dirty, changedTo, gap),
           scaled,
           gap,
         };
       },
-      write: (measured, v) => {
-        if (measured.kind === "align") {
-          for (const { from, by } of measured.corrected)
-            this.trims.set(from, (this.trims.get(from) ?? 0) + by);
-          this.chain += 1;
-          queueMicrotask(() => {
-            if (pageViewOn(v))
-              v.dispatch({
-                effects: correctSpacers.of(
-                  measured.corrected.map(({ from, height }) => [from, height]),
-                ),
-              });
-          });
-          // The pass this frame would have made runs after the corrections.
-          this.mark(measured.dirty, measured.changedTo);
-          return;
-        }
-        const { result, scaled, gap } = measured;
+      write: ({ result, scaled, gap }, v) => {
         const pages = result.pages ?? pageCount(v);
         v.contentDOM.style.setProperty(
           "--qy-pv-height",

@@ -1,17 +1,11 @@
 import { describe, expect, it } from "vitest";
-import {
-  alignSpacers,
-  paginate,
-  type BlockSource,
-  type LayoutBlock,
-} from "./pagination";
+import { paginate, type BlockSource, type LayoutBlock } from "./pagination";
 import { DEFAULT_GEOMETRY, SHEET_GAP } from "./pageGeometry";
 
 /** Blocks of the given natural heights laid out with `spacers` (block index → height); "h" marks a heading. */
 function layout(
   heights: ReadonlyArray<number | string>,
   spacers: Map<number, number> = new Map(),
-  extra: ReadonlyMap<number, Pick<LayoutBlock, "trim" | "inView">> = new Map(),
 ) {
   const blocks: LayoutBlock[] = [];
   let top = 0;
@@ -19,14 +13,7 @@ function layout(
     const heading = typeof h === "string";
     const natural = heading ? Number(h.slice(1)) : h;
     const spacer = spacers.get(i) ?? 0;
-    blocks.push({
-      from: i,
-      top,
-      height: natural + spacer,
-      spacer,
-      heading,
-      ...extra.get(i),
-    });
+    blocks.push({ from: i, top, height: natural + spacer, spacer, heading });
     top += natural + spacer;
   });
   const source: BlockSource = {
@@ -89,46 +76,5 @@ describe("pagination", () => {
     const full = paginate(layout(grown), DEFAULT_GEOMETRY, 0, Infinity);
     expect(again.spacers).toEqual([[2, PITCH + 96 - (96 + 800)]]);
     expect(again).toEqual(full);
-  });
-});
-
-describe("spacer stability and fine alignment", () => {
-  // Block 3 starts the second sheet: 800 px of text above it.
-  const heights = [400, 300, 100, 100, 40];
-  const placed = new Map([[3, PITCH - 800]]);
-
-  it.each<[string, number, boolean, number | undefined, number]>([
-    ["a spacer in view stays when 20 px off", 20, true, undefined, PITCH - 800],
-    ["out of view it follows the text", 20, false, undefined, PITCH - 820],
-    ["in view it follows once 40 px off", 40, true, undefined, PITCH - 840],
-    ["a new spacer takes the block's trim", 0, false, -3, PITCH - 800 - 3],
-  ])("%s", (_name, growth, inView, trim, spacer) => {
-    const grown = [heights[0]! + growth, ...heights.slice(1)];
-    const existing = trim === undefined ? placed : new Map<number, number>();
-    const extra = new Map([[3, { inView, trim }]]);
-    const result = paginate(
-      layout(grown, existing, extra),
-      DEFAULT_GEOMETRY,
-      0,
-      0,
-    );
-    expect(result.spacers).toEqual([[3, spacer]]);
-  });
-
-  // The second sheet's content starts at 1084 + 96 = 1180.
-  it.each([
-    ["on the sheet's content top", 1180, null],
-    ["10 px low", 1190, -10],
-    ["30 px high", 1150, 30],
-    ["a fraction off is left", 1180.2, null],
-    ["too far off to be a rounding error", 1240, null],
-  ])("aligns a line %s", (_name, lineTop, by) => {
-    const corrected = alignSpacers(
-      [{ from: 7, height: 200, lineTop }],
-      DEFAULT_GEOMETRY,
-    );
-    expect(corrected).toEqual(
-      by === null ? [] : [{ from: 7, height: 200 + by, by }],
-    );
   });
 });

@@ -17,10 +17,6 @@ export interface LayoutBlock {
   /** The spacer before it now (0 for none). */
   readonly spacer: number;
   readonly heading: boolean;
-  /** The corrections fine alignment made to this block's spacer, summed. */
-  readonly trim?: number;
-  /** Drawn in the view now: its spacer may stay up to 40 px off. */
-  readonly inView?: boolean;
 }
 
 export interface BlockSource {
@@ -42,13 +38,8 @@ export interface PaginationResult {
 }
 
 const FIT_TOLERANCE = 0.5;
-/**
- * A spacer this close to its new size is left alone, so that what is on
- * screen does not jump while heights are still being measured; fine
- * alignment then settles it to the pixel.
- */
-const KEEP_IN_VIEW = 40;
-const KEEP_ELSEWHERE = 2;
+/** A spacer this close to its new size is left alone, so layouts do not jitter. */
+const KEEP_WITHIN = 1;
 
 const round = (value: number) => Math.round(value * 100) / 100;
 
@@ -102,13 +93,8 @@ export function paginate(
       if (fits || atTop) break;
       sheet += 1;
     }
-    let spacer = y > start ? round(y - start + (block.trim ?? 0)) : 0;
-    const keep = block.inView ? KEEP_IN_VIEW : KEEP_ELSEWHERE;
-    if (
-      block.spacer > 0 &&
-      Math.abs(spacer - block.spacer) < (spacer > 0 ? keep : 1)
-    )
-      spacer = block.spacer;
+    let spacer = round(y - start);
+    if (Math.abs(spacer - block.spacer) < KEEP_WITHIN) spacer = block.spacer;
     if (spacer > 0) spacers.push([block.from, spacer]);
     shift += spacer - block.spacer;
     const next = source.next(block);
@@ -128,39 +114,4 @@ export function paginate(
   }
   const lastSheet = Math.max(0, Math.floor((y - FIT_TOLERANCE) / pitch));
   return { from, to: Infinity, spacers, pages: lastSheet + 1 };
-}
-
-/** A spacer and the measured top of the line after it, in the content's unscaled pixels. */
-export interface PlacedSpacer {
-  readonly from: number;
-  readonly height: number;
-  readonly lineTop: number;
-}
-
-const ALIGN_MIN = 0.3;
-const ALIGN_MAX = 40;
-
-/**
- * Fine alignment: spacers whose line landed a little off its sheet's
- * content top (as drawn, which estimates cannot know), corrected by that
- * distance. Returns the corrections.
- */
-export function alignSpacers(
-  spacers: readonly PlacedSpacer[],
-  geometry: PageGeometry,
-  gap: number = SHEET_GAP,
-): Array<{
-  readonly from: number;
-  readonly height: number;
-  readonly by: number;
-}> {
-  const pitch = geometry.height + gap;
-  const corrected = [];
-  for (const { from, height, lineTop } of spacers) {
-    const sheet = Math.max(0, Math.round((lineTop - geometry.margin) / pitch));
-    const by = round(sheet * pitch + geometry.margin - lineTop);
-    if (Math.abs(by) >= ALIGN_MIN && Math.abs(by) <= ALIGN_MAX)
-      corrected.push({ from, height: round(height + by), by });
-  }
-  return corrected;
 }
