@@ -14,6 +14,7 @@
 #include "commands/command_table.h"
 #include "platform/gtk/app_identity.h"
 #include "platform/gtk/gtk_platform.h"
+#include "platform/gtk/trace.h"
 #include "platform/serve/transfer_endpoint.h"
 
 namespace quillory {
@@ -79,7 +80,11 @@ int run(int argc, char** argv) {
   // go through the page scheme, only slower.
   std::unique_ptr<TransferEndpoint> endpoint;
   try {
-    endpoint = std::make_unique<TransferEndpoint>(dispatcher, kPageOrigin);
+    endpoint = std::make_unique<TransferEndpoint>(
+        dispatcher, kPageOrigin, kMaxRequestBytes,
+        [](const std::string& name, const std::string& window) {
+          trace("command " + name + " " + window);
+        });
     dispatcher.add("transfer_endpoint", Lane::Main, [&endpoint](const Args&, const Call&) {
       return Reply::value(endpoint->address());
     });

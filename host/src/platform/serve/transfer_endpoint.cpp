@@ -46,8 +46,9 @@ bool TransferEndpoint::carries(std::string_view command) {
 }
 
 TransferEndpoint::TransferEndpoint(Dispatcher& dispatcher, std::string page_origin,
-                                   std::size_t max_body)
+                                   std::size_t max_body, CommandSeen seen)
     : dispatcher_(dispatcher),
+      seen_(std::move(seen)),
       token_(random_token()),
       server_(GuardedServer::Options{token_, max_body, std::move(page_origin), true, true, nullptr},
               [this](SoupServerMessage* msg, const char* path, std::string body) {
@@ -73,12 +74,13 @@ void TransferEndpoint::handle(SoupServerMessage* msg, const char* path, std::str
     const char* type = soup_message_headers_get_content_type(in, nullptr);
     request.framed = type != nullptr && std::strcmp(type, kFrameContentType) == 0;
   }
-  const char* window = soup_message_headers_get_one(in, "X-Quillory-Window");
+  const char* header = soup_message_headers_get_one(in, "X-Quillory-Window");
+  std::string window = header != nullptr && *header != '\0' ? header : "main";
+  if (seen_) seen_(name, window);
 
   soup_server_message_pause(msg);
   g_object_ref(msg);
-  dispatcher_.dispatch(name, std::move(request),
-                       Call{window != nullptr && *window != '\0' ? window : "main"},
+  dispatcher_.dispatch(name, std::move(request), Call{window},
                        [msg](Reply reply) {
                          respond(msg, reply_response(std::move(reply)));
                          soup_server_message_unpause(msg);

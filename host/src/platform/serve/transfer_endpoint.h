@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -20,9 +21,12 @@ class TransferEndpoint {
   // Whether `command` may be sent through the endpoint.
   static bool carries(std::string_view command);
 
+  // Told the name and window of every command the endpoint takes in.
+  using CommandSeen = std::function<void(const std::string& name, const std::string& window)>;
+
   // Listens on a free loopback port; throws with the reason when it cannot.
   TransferEndpoint(Dispatcher& dispatcher, std::string page_origin,
-                   std::size_t max_body = kMaxRequestBytes);
+                   std::size_t max_body = kMaxRequestBytes, CommandSeen seen = nullptr);
 
   // "http://127.0.0.1:N", without a trailing slash.
   const std::string& url() const { return url_; }
@@ -33,6 +37,7 @@ class TransferEndpoint {
   void handle(SoupServerMessage* msg, const char* path, std::string body);
 
   Dispatcher& dispatcher_;
+  CommandSeen seen_;
   std::string token_;
   GuardedServer server_;
   std::string url_;
