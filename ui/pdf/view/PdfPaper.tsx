@@ -7,7 +7,7 @@ import { pdfSlot, pageRect } from "../../ink/geometry";
 import { visibleRect } from "../../ink/tiles";
 import type { CanvasView, AreaSize } from "../../ink/canvasView";
 import type { CanvasSpec, PageGeometry } from "../../ink/types";
-import { FETCH_REACH, pagesNear } from "./nearPages";
+import { FETCH_REACH, sourcePagesNear } from "./nearPages";
 import { PdfPageBitmaps } from "./PdfPageBitmaps";
 import { useSourceDoc } from "./useSourceDoc";
 import "../../styles/pdfView.css";
@@ -61,27 +61,23 @@ export function PdfPaper({
   const visible = visibleRect(view, size);
   const near =
     doc && pdf && size.h > 0
-      ? pagesNear(geometry, count, visible, FETCH_REACH)
+      ? sourcePagesNear(pdf, geometry, count, visible, FETCH_REACH)
       : [];
   return (
     <>
       <PageFrames spec={spec} geometry={geometry} count={count} />
-      {near.map(({ index, distance }) => {
-        const slot = pdfSlot(pdf!, index);
-        if (slot.s === null) return null;
-        return (
-          <PdfPageBitmaps
-            key={`${index}:${slot.s}:${slot.r ?? 0}`}
-            doc={doc!}
-            source={slot.s}
-            turns={slot.r ?? 0}
-            rect={pageRect(geometry, index)}
-            distance={distance}
-            zoom={view.s}
-            visible={visible}
-          />
-        );
-      })}
+      {near.map(({ key, distance, source, turns, rect }) => (
+        <PdfPageBitmaps
+          key={key}
+          doc={doc!}
+          source={source}
+          turns={turns}
+          rect={rect}
+          distance={distance}
+          zoom={view.s}
+          visible={visible}
+        />
+      ))}
     </>
   );
 }

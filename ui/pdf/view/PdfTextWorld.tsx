@@ -7,10 +7,10 @@
 import type { PDFDocumentProxy } from "pdfjs-dist";
 import { useEffect, useRef, useState } from "react";
 import type { AreaSize, CanvasView } from "../../ink/canvasView";
-import { bounds, pageRect, pdfSlot, polyOf } from "../../ink/geometry";
+import { bounds, polyOf } from "../../ink/geometry";
 import { visibleRect } from "../../ink/tiles";
 import type { CanvasSpec, InkItem, PageGeometry, Rect } from "../../ink/types";
-import { DRAW_REACH, pagesNear } from "./nearPages";
+import { DRAW_REACH, sourcePagesNear } from "./nearPages";
 import { layPageText } from "./pageText";
 import { useSourceDoc, useSourcePage } from "./useSourceDoc";
 
@@ -111,7 +111,13 @@ export function PdfTextWorld({
 
   const near =
     doc && pdf && size.h > 0
-      ? pagesNear(geometry, count, visibleRect(view, size), DRAW_REACH)
+      ? sourcePagesNear(
+          pdf,
+          geometry,
+          count,
+          visibleRect(view, size),
+          DRAW_REACH,
+        )
       : [];
   const on = selecting && !inkUnder;
   return (
@@ -124,19 +130,15 @@ export function PdfTextWorld({
       onPointerDown={(e) => e.stopPropagation()}
       onPointerUp={(e) => e.stopPropagation()}
     >
-      {near.map(({ index }) => {
-        const slot = pdfSlot(pdf!, index);
-        if (slot.s === null) return null;
-        return (
-          <PageText
-            key={`${index}:${slot.s}:${slot.r ?? 0}`}
-            doc={doc!}
-            source={slot.s}
-            turns={slot.r ?? 0}
-            rect={pageRect(geometry, index)}
-          />
-        );
-      })}
+      {near.map(({ key, source, turns, rect }) => (
+        <PageText
+          key={key}
+          doc={doc!}
+          source={source}
+          turns={turns}
+          rect={rect}
+        />
+      ))}
     </div>
   );
 }

@@ -1,6 +1,6 @@
 /** Which pages of a stack lie near the view, and how far each is. */
-import { pageIndexAt, pageRect } from "../../ink/geometry";
-import type { PageGeometry, Rect } from "../../ink/types";
+import { pageIndexAt, pageRect, pdfSlot } from "../../ink/geometry";
+import type { CanvasPdf, PageGeometry, Rect } from "../../ink/types";
 
 /** Page objects are fetched this many view heights away; canvases go beyond it. */
 export const FETCH_REACH = 3;
@@ -40,6 +40,39 @@ export function pagesNear(
     if (distance <= reach) near.push({ index, distance });
   }
   return near;
+}
+
+/** A page near the view that shows a source page: where, which and how turned. */
+export interface NearSourcePage {
+  readonly key: string;
+  readonly distance: number;
+  readonly source: number;
+  readonly turns: number;
+  readonly rect: Rect;
+}
+
+/** The pages within `reach` of the view that show a page of the source (blank slots left out). */
+export function sourcePagesNear(
+  pdf: CanvasPdf,
+  g: PageGeometry,
+  n: number,
+  visible: Rect,
+  reach: number,
+): NearSourcePage[] {
+  const found: NearSourcePage[] = [];
+  for (const { index, distance } of pagesNear(g, n, visible, reach)) {
+    const slot = pdfSlot(pdf, index);
+    if (slot.s === null) continue;
+    const turns = slot.r ?? 0;
+    found.push({
+      key: `${index}:${slot.s}:${turns}`,
+      distance,
+      source: slot.s,
+      turns,
+      rect: pageRect(g, index),
+    });
+  }
+  return found;
 }
 
 /** The part of `page` that `visible` shows, in the page's own units; null when none does. */
