@@ -1,8 +1,9 @@
 import { defineConfig } from "vitest/config";
 import react from "@vitejs/plugin-react";
+import { pdfjsAssets } from "./pdf/pdfjsDataPlugin";
 
 export default defineConfig({
-  plugins: [react()],
+  plugins: [react(), pdfjsAssets()],
   // The host serves the built files from the root of its own scheme.
   base: "/",
   build: {

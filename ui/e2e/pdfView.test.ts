@@ -7,7 +7,14 @@
  */
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
-import { mkdir, mkdtemp, readdir, readFile, writeFile } from "node:fs/promises";
+import {
+  access,
+  mkdir,
+  mkdtemp,
+  readdir,
+  readFile,
+  writeFile,
+} from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { promisify } from "node:util";
 import { PDFDocument } from "pdf-lib";
@@ -16,6 +23,7 @@ import { fileURLToPath } from "node:url";
 import { after, before, describe, it } from "node:test";
 import type { Browser, Page } from "playwright-core";
 import { launchBrowser } from "./browser.js";
+import { JAPANESE_TEXT, JPX_BOX, shippedDataPdf } from "./pdfDataFixtures.js";
 import {
   keepCopy,
   makePdf,
@@ -57,11 +65,18 @@ describe("PDF pages in canvas tabs", { timeout: 600_000 }, () => {
     pages: readonly FixturePage[],
     sizes = pages.map(() => SLOT),
   ) {
+    return openPdfBytes(await makePdf(pages), sizes);
+  }
+
+  async function openPdfBytes(
+    bytes: Uint8Array,
+    sizes: readonly { w: number; h: number }[],
+  ) {
     const server = await startTestServer();
     servers.push(server);
     const page = await openAppPage(browser, server);
     await page.setViewportSize({ width: 1100, height: 760 });
-    const id = await keepCopy(server.configDir, await makePdf(pages));
+    const id = await keepCopy(server.configDir, bytes);
     await page.evaluate(
       (spec) => {
         const w = window as unknown as {
@@ -73,7 +88,7 @@ describe("PDF pages in canvas tabs", { timeout: 600_000 }, () => {
     );
     await page.locator(".qy-canvas-area[data-view]").waitFor();
     await page.locator(".qy-pdf-base").first().waitFor({ timeout: 60_000 });
-    return { server, page };
+    return { server, page, id };
   }
 
   const setTool = (page: Page, tool: string) =>
@@ -294,6 +309,65 @@ describe("PDF pages in canvas tabs", { timeout: 600_000 }, () => {
       `near the end: ${last}`,
     );
     assert.ok((await page.locator(".qy-pdf-base").count()) <= 2);
+  });
+
+  it("reads character maps and decodes JPEG 2000 pictures from the data shipped with the page", async () => {
+    const { page } = await openPdfBytes(await shippedDataPdf(), [SLOT]);
+    // The glyph ids of the unembedded Japanese font, and the text they stand
+    // for, come only from the packed character maps.
+    await page.waitForFunction(
+      (text) =>
+        document.querySelector(".qy-pdf-text .textLayer")?.textContent === text,
+      JAPANESE_TEXT,
+      { timeout: 30_000 },
+    );
+    // The JPEG 2000 picture is decoded by the shipped decoder: red where it lies.
+    const [x, y, w, h] = JPX_BOX.map((v) => (v * 4) / 3) as [
+      number,
+      number,
+      number,
+      number,
+    ];
+    const inside = await basePixels(page, 0, [
+      [x + w / 2, y + h / 2],
+      [x + 8, y + h - 8],
+    ]);
+    assert.ok(inside.every(isRed), `the picture: ${inside}`);
+    assert.ok(isWhite((await basePixels(page, 0, [[x + w + 40, y]]))[0]!));
+  });
+
+  it("keeps the copy of a PDF while a tab shows it and removes it a second after the last one closes", async () => {
+    const { server, page, id } = await openPdf([
+      { size: LETTER, text: "Kept" },
+    ]);
+    const kept = path.join(server.configDir, "pdf-sources", `${id}.pdf`);
+    const exists = () =>
+      access(kept).then(
+        () => true,
+        () => false,
+      );
+    // Past the tidy that follows opening the tab.
+    await page.waitForTimeout(2_000);
+    assert.ok(await exists(), "kept while the tab is open");
+
+    await page.evaluate((source) => {
+      const store = (
+        window as unknown as {
+          quilloryStore: {
+            getState(): {
+              tabs: { id: string; canvas?: { pdf?: { id: string } } }[];
+              closeTab(id: string, afterConfirm?: boolean): void;
+            };
+          };
+        }
+      ).quilloryStore.getState();
+      const tab = store.tabs.find((t) => t.canvas?.pdf?.id === source)!;
+      store.closeTab(tab.id, true);
+    }, id);
+    const closed = Date.now();
+    while ((await exists()) && Date.now() - closed < 15_000)
+      await new Promise((r) => setTimeout(r, 100));
+    assert.equal(await exists(), false, "removed after the tab closed");
   });
 
   it("selects the page's text and opens only web and mail links, through the system opener", async () => {
