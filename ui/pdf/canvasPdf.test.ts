@@ -59,7 +59,6 @@ function job(
   return {
     title: "Sketch.pdf",
     spec,
-    items: [...itemsAt(ink).values()],
     inkJson: serializeInkJson(ink),
     paperDark: false,
     screenAdapts: false,
