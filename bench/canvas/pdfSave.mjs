@@ -6,9 +6,13 @@
 // memory (all its processes, workers included), and the output size over the
 // source size. Beside it, qpdf overlays the same ink, drawn as a separate
 // 200-page PDF, onto the source: time, peak memory and the same size ratio.
-// Runs are interleaved and the report gives the median and the range.
+// Runs are interleaved and the report gives the median and the range. The
+// same save with a tenth of the strokes gives the growth figure. Timing
+// starts once the page has finished drawing the strokes, so the longest task
+// is the save's own. With --profile, the functions that took the page's
+// main thread longest during each save are listed.
 // Needs a built UI and host test server.
-// Usage: node bench/canvas/pdfSave.mjs [runs]
+// Usage: node bench/canvas/pdfSave.mjs [runs] [--profile]
 
 import { execFile } from "node:child_process";
 import { createRequire } from "node:module";
@@ -36,9 +40,11 @@ const { PDFDocument, StandardFonts, rgb } = createRequire(
   path.join(ROOT, "ui/package.json"),
 )("pdf-lib");
 
-const RUNS = Number(process.argv[2] ?? 3);
+const RUNS = Number(process.argv.find((arg) => /^\d+$/.test(arg)) ?? 3);
+const PROFILE = process.argv.includes("--profile");
 const PAGES = 200;
 const STROKES = 1000;
+const FEW_STROKES = 100;
 const POINTS = 40;
 const PAGE_W = 816;
 const PAGE_H = 1056;
@@ -50,9 +56,9 @@ function random(seed) {
   return () => (s = (s * 1103515245 + 12345) & 0x7fffffff) / 0x7fffffff;
 }
 
-function makeStrokes() {
+function makeStrokes(count = STROKES) {
   const next = random(7);
-  return Array.from({ length: STROKES }, (_, i) => {
+  return Array.from({ length: count }, (_, i) => {
     const pageIndex = i % PAGES;
     let x = 80 + next() * (PAGE_W - 300);
     let y = 80 + next() * (PAGE_H - 200);
@@ -139,16 +145,58 @@ function treeRss(root) {
 }
 
 /** One save in a fresh window of a fresh host, so no run meets the last one's tabs or kept copies. */
-async function quillorySave(browser, source, target, folder) {
+async function quillorySave(browser, source, target, folder, strokes) {
   const server = await startServer(folder);
   try {
-    return await saveIn(browser, server, source, target);
+    return await saveIn(browser, server, source, target, strokes);
   } finally {
     server.child.kill();
   }
 }
 
-async function saveIn(browser, server, source, target) {
+/** Resolves once the page has gone `quietMs` without a long task (the strokes drawn), or after a minute. */
+function untilQuiet(page, quietMs = 2000) {
+  return page.evaluate(
+    (quietMs) =>
+      new Promise((resolve) => {
+        const start = performance.now();
+        let last = start;
+        const observer = new PerformanceObserver(() => {
+          last = performance.now();
+        });
+        observer.observe({ type: "longtask" });
+        const check = () => {
+          const now = performance.now();
+          if (now - last > quietMs || now - start > 60_000) {
+            observer.disconnect();
+            resolve();
+          } else setTimeout(check, 200);
+        };
+        check();
+      }),
+    quietMs,
+  );
+}
+
+/** Self time per function on the page's main thread, longest first. */
+function selfTimes(profile, top = 12) {
+  const byId = new Map(profile.nodes.map((node) => [node.id, node]));
+  const totals = new Map();
+  profile.samples.forEach((id, i) => {
+    const frame = byId.get(id).callFrame;
+    const name = `${frame.functionName || "(anonymous)"} ${frame.url.split("/").pop()}:${frame.lineNumber + 1}`;
+    totals.set(
+      name,
+      (totals.get(name) ?? 0) + (profile.timeDeltas[i] ?? 0) / 1000,
+    );
+  });
+  return [...totals]
+    .filter(([name]) => !/^\((idle|program|garbage collector)\)/.test(name))
+    .sort((a, b) => b[1] - a[1])
+    .slice(0, top);
+}
+
+async function saveIn(browser, server, source, target, strokes) {
   const page = await browser.newPage();
   await loadApp(page, server.origin, server.token);
   const post = (route, body) =>
@@ -179,7 +227,8 @@ async function saveIn(browser, server, source, target) {
     const id = state.activeTab().id;
     for (const { page: _page, ...item } of strokes)
       state.inkCommit(id, { kind: "add", label: "Pen", add: [item], del: [] });
-  }, makeStrokes());
+  }, makeStrokes(strokes));
+  await untilQuiet(page);
   await post("dialog-answers", [target]);
   await page.evaluate(() => {
     window.qyLongest = 0;
@@ -189,6 +238,11 @@ async function saveIn(browser, server, source, target) {
     }).observe({ type: "longtask" });
   });
   rmSync(target, { force: true });
+  const cdp = PROFILE ? await page.context().newCDPSession(page) : null;
+  if (cdp) {
+    await cdp.send("Profiler.enable");
+    await cdp.send("Profiler.start");
+  }
   let peak = 0;
   const sampler = setInterval(
     () => (peak = Math.max(peak, treeRss(process.pid))),
@@ -204,6 +258,14 @@ async function saveIn(browser, server, source, target) {
   const ms = performance.now() - start;
   clearInterval(sampler);
   const longest = await page.evaluate(() => window.qyLongest);
+  if (cdp) {
+    const { profile } = await cdp.send("Profiler.stop");
+    console.log(
+      `Main thread during a save of ${strokes} strokes (self time, ms):`,
+    );
+    for (const [name, ms] of selfTimes(profile))
+      console.log(`  ${ms.toFixed(0).padStart(6)}  ${name}`);
+  }
   await page.close();
   return {
     ms,
@@ -240,6 +302,7 @@ await makeSource(source);
 await makeInk(ink, makeStrokes());
 const browser = await launchChromium();
 const ours = [];
+const few = [];
 const theirs = [];
 try {
   for (let i = 0; i < RUNS; i++) {
@@ -254,6 +317,16 @@ try {
         source,
         path.join(work, `saved-${i}.pdf`),
         path.join(work, `host-${i}`),
+        STROKES,
+      ),
+    );
+    few.push(
+      await quillorySave(
+        browser,
+        source,
+        path.join(work, `few-${i}.pdf`),
+        path.join(work, `host-few-${i}`),
+        FEW_STROKES,
       ),
     );
     if (!(i % 2))
@@ -277,6 +350,29 @@ console.log(line("Quillory save time", ours, "ms", "ms"));
 console.log(line("Quillory longest main-thread task", ours, "longest", "ms"));
 console.log(line("Quillory browser peak memory", ours, "peakMiB", "MiB"));
 console.log(line("Quillory output / source size", ours, "ratio", "", 2));
+console.log(
+  line(`Quillory save time, ${FEW_STROKES} strokes`, few, "ms", "ms"),
+);
+console.log(
+  line(
+    `Quillory longest main-thread task, ${FEW_STROKES} strokes`,
+    few,
+    "longest",
+    "ms",
+  ),
+);
+console.log(
+  line(
+    `Quillory output / source size, ${FEW_STROKES} strokes`,
+    few,
+    "ratio",
+    "",
+    2,
+  ),
+);
+console.log(
+  `Growth, ${STROKES} against ${FEW_STROKES} strokes: time x${(median(ours.map((r) => r.ms)) / median(few.map((r) => r.ms))).toFixed(2)}, output x${(median(ours.map((r) => r.ratio)) / median(few.map((r) => r.ratio))).toFixed(2)}`,
+);
 console.log(line("qpdf --overlay time", theirs, "ms", "ms"));
 console.log(line("qpdf peak memory", theirs, "peakMiB", "MiB", 1));
 console.log(line("qpdf output / source size", theirs, "ratio", "", 2));

@@ -25,7 +25,9 @@ export const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length
 /** Starts the test server with its folders under `work`; resolves once it listens. */
 export async function startServer(work) {
   const token = randomBytes(16).toString("hex");
-  const child = spawn(path.join(ROOT, "host/build/quillory-test-server"), [
+  // QUILLORY_TEST_SERVER picks another build, to compare two versions side by side.
+  const binary = process.env.QUILLORY_TEST_SERVER ?? path.join(ROOT, "host/build/quillory-test-server");
+  const child = spawn(binary, [
     "--port", "0", "--token", token, "--config-dir", path.join(work, "c"), "--data-dir", path.join(work, "d"),
   ]);
   const origin = await new Promise((resolve, reject) => {

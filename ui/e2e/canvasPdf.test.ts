@@ -544,6 +544,13 @@ describe("canvas PDFs", { timeout: 900_000 }, () => {
       plain,
       password,
     ]);
+    // The same file with a security handler no reader knows, of the same length so its offsets hold.
+    const foreign = path.join(dir, "foreign-encryption.pdf");
+    const locked = await readFile(password);
+    const handler = locked.indexOf("/Standard");
+    assert.ok(handler > 0, "qpdf names the standard security handler");
+    locked.write("/Wrongful", handler, "latin1");
+    await writeFile(foreign, locked);
     const huge = path.join(dir, "huge.pdf");
     await writeFile(huge, "");
     await truncate(huge, 64 * 1024 * 1024 + 1);
@@ -570,6 +577,10 @@ describe("canvas PDFs", { timeout: 900_000 }, () => {
       [
         password,
         /^This PDF needs a password to open, and Quillory cannot open password-protected PDFs\.$/,
+      ],
+      [
+        foreign,
+        /^This PDF is encrypted in a way Quillory cannot read\.$/,
       ],
       [huge, /too large to open \(64 MB limit\)/],
       [badData, /^The canvas data inside this PDF is damaged\.$/],

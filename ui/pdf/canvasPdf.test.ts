@@ -11,13 +11,18 @@ import {
   PDFString,
 } from "pdf-lib";
 import { buildCanvasPdf, type CanvasPdfJob } from "./save/buildCanvasPdf";
-import { readCanvasPdf } from "./open/readCanvasPdf";
+import { plainCanvas, readCanvasPdf } from "./open/readCanvasPdf";
 import { deflate, inflate } from "./save/deflate";
 import { hashBytes } from "./sourceId";
 import { commitInk } from "../ink/history";
 import { emptyInk, itemsAt } from "../ink/model";
 import { serializeInkJson } from "../ink/serialize";
-import type { CanvasSpec, InkHistory, InkItem } from "../ink/types";
+import {
+  MAX_PAGES,
+  type CanvasSpec,
+  type InkHistory,
+  type InkItem,
+} from "../ink/types";
 import {
   DAMAGED_DATA_MESSAGE,
   DAMAGED_PDF_MESSAGE,
@@ -59,7 +64,6 @@ function job(
   return {
     title: "Sketch.pdf",
     spec,
-    items: [...itemsAt(ink).values()],
     inkJson: serializeInkJson(ink),
     paperDark: false,
     screenAdapts: false,
@@ -377,5 +381,18 @@ describe("canvas PDFs", () => {
     ],
   ])("gives its message for %s", async (_, make, message) => {
     await expect(readCanvasPdf(await make())).rejects.toThrow(message);
+  });
+
+  it("refuses a PDF of more pages than a canvas holds, plain or encrypted", () => {
+    const sizes = Array.from({ length: MAX_PAGES + 1 }, () => ({
+      w: 816,
+      h: 1056,
+    }));
+    expect(() => plainCanvas("a".repeat(32), sizes, false)).toThrow(
+      "This PDF has 2,001 pages; Quillory opens PDFs of up to 2,000 pages.",
+    );
+    expect(() =>
+      plainCanvas("a".repeat(32), sizes.slice(1), true),
+    ).not.toThrow();
   });
 });

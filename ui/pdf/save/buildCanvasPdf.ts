@@ -6,6 +6,8 @@
  */
 import { PDFDocument, PDFName, type PDFImage, type PDFPage } from "pdf-lib";
 import { pageCount, pageSize } from "../../ink/geometry";
+import { itemsAt } from "../../ink/model";
+import { parseInk } from "../../ink/parse";
 import type { InkAdaptation } from "../../ink/paint";
 import type { CanvasSpec, InkItem } from "../../ink/types";
 import { CANVAS_KEY, MissingPdfSource, PRODUCER, SOURCE_KEY } from "../format";
@@ -25,9 +27,11 @@ import { placeSourcePages, type PlacedPage } from "./sourcePages";
 export interface CanvasPdfJob {
   readonly title: string;
   readonly spec: CanvasSpec;
-  /** The visible items in stacking order. */
-  readonly items: readonly InkItem[];
-  /** The written history (`serializeInkJson`). */
+  /**
+   * The written history (`serializeInkJson`). The items drawn are read back
+   * from it here: text crosses to a worker as one copy, where the items
+   * themselves would be cloned number by number on the page's thread.
+   */
   readonly inkJson: string;
   /** The source PDF of a PDF canvas. */
   readonly source?: Uint8Array;
@@ -146,6 +150,7 @@ export async function buildCanvasPdf(job: CanvasPdfJob): Promise<Uint8Array> {
   const doc = await PDFDocument.create();
   doc.setProducer(PRODUCER);
   doc.setTitle(job.title);
+  const items = [...itemsAt(parseInk(JSON.parse(job.inkJson))).values()];
   const infinite = spec.bg === "infinite";
   const count = pageCount(spec);
   const geometry = infinite ? null : pageSize(spec);
@@ -154,14 +159,14 @@ export async function buildCanvasPdf(job: CanvasPdfJob): Promise<Uint8Array> {
       ? await placeSourcePages(doc, spec, geometry!, count, job.source)
       : paperPlaced(
           doc,
-          geometry ? paperPages(geometry, count) : [infinitePage(job.items)],
+          geometry ? paperPages(geometry, count) : [infinitePage(items)],
         );
   const byPage = itemsByPage(
-    job.items,
+    items,
     placed.map((entry) => entry.box),
     geometry ? { ...geometry, n: count } : null,
   );
-  const pictures = await embedPictures(doc, job.items);
+  const pictures = await embedPictures(doc, items);
   const tile =
     job.roughTile && spec.bg === "rough"
       ? await doc.embedPng(job.roughTile)

@@ -1,5 +1,4 @@
 /** Writing PDF content operators as text, numbers kept short. */
-import { svgPathToOperators } from "pdf-lib/es/api/svgPath";
 import type { Matrix } from "./slotFit";
 
 /** A number with at most four decimals and no exponent, as content streams want. */
@@ -42,21 +41,4 @@ export function fillColor(c: Rgb): string {
 
 export function strokeColor(c: Rgb): string {
   return `${num(c.r)} ${num(c.g)} ${num(c.b)} RG`;
-}
-
-/** The parts of an operator read here (its fields are not in the library's typings). */
-interface OperatorFields {
-  readonly name: string;
-  readonly args: readonly { asNumber?(): number }[];
-}
-
-function operatorText(op: unknown): string {
-  const { args, name } = op as OperatorFields;
-  if (args.length === 0) return name;
-  return `${args.map((arg) => num(arg.asNumber ? arg.asNumber() : Number(arg))).join(" ")} ${name}`;
-}
-
-/** An SVG path's segments as PDF path operators (arcs become curves). */
-export function pathOperators(d: string): string {
-  return svgPathToOperators(d).map(operatorText).join("\n");
 }

@@ -7,14 +7,8 @@ import { draw } from "../../ink/draw";
 import { imageBox, rotateAbout } from "../../ink/geometry";
 import { adaptColor, type InkAdaptation } from "../../ink/paint";
 import type { InkItem } from "../../ink/types";
-import {
-  cm,
-  fillColor,
-  num,
-  pathOperators,
-  rgbOf,
-  strokeColor,
-} from "./contentText";
+import { cm, fillColor, num, rgbOf, strokeColor } from "./contentText";
+import { pathOperators } from "./pathOperators";
 
 /** Where canvas units land: canvas point (px, py) goes to ((px - ox) u, height - (py - oy) u). */
 export interface Placement {
@@ -52,23 +46,17 @@ function pathText(
   );
   if (gs) out.push(`/${gs} gs`);
   out.push("1 j");
-  out.push(
-    cm([
-      at.unit,
-      0,
-      0,
-      -at.unit,
-      -at.ox * at.unit,
-      at.height + at.oy * at.unit,
-    ]),
-  );
+  // Points are written relative to the page's origin, so the flip needs no translation of its own.
+  out.push(cm([at.unit, 0, 0, -at.unit, 0, at.height]));
   if (filled) out.push(fillColor(rgbOf(adaptColor(record.fill, adapt))));
   if (stroked) {
     out.push(strokeColor(rgbOf(adaptColor(record.stroke, adapt))));
     out.push(`${num(record.sw)} w`);
     out.push(`${record.cap === "round" ? 1 : 0} J`);
   }
-  out.push(pathOperators(record.d));
+  // A filled outline is the stroke's width itself and keeps the path text's 0.01; a
+  // stroked centre line or shape is placed to 0.1 unit, as precise as its stored points.
+  out.push(pathOperators(record.d, at.ox, at.oy, stroked ? 1 : 2));
   out.push(filled && stroked ? "B" : filled ? "f" : "S");
   out.push("Q");
   return out.join("\n");

@@ -1,10 +1,11 @@
 /**
  * Saving a canvas tab as a PDF: the page gathers what the worker needs (the
- * visible items, the written history, the source of a PDF canvas) and gets
- * the bytes back, refusing a file the host could not read again.
+ * written history, kept as text between saves, and the source of a PDF
+ * canvas) and gets the bytes back, refusing a file the host could not read
+ * again.
  */
 import { paperIsDark } from "../../canvas/canvasPaper";
-import { emptyInk, itemsAt } from "../../ink/model";
+import { emptyInk } from "../../ink/model";
 import { serializeInkJson } from "../../ink/serialize";
 import type { CanvasSpec, InkHistory } from "../../ink/types";
 import {
@@ -52,7 +53,6 @@ export async function exportCanvasPdf(
   const bytes = await buildInWorker({
     title: tab.title,
     spec,
-    items: [...itemsAt(ink).values()],
     inkJson: serializeInkJson(ink),
     ...(source && { source }),
     ...(spec.bg === "rough" && { roughTile: await roughTile() }),

@@ -1,7 +1,9 @@
 /**
  * Running PDF work in the PDF worker: one worker for the window, started on
- * first use, each request answered by id. Bytes travel as transferred
- * buffers, never copied into the page's heap twice.
+ * first use, each request answered by id, and ended when it has had nothing
+ * to do for a while (a save leaves caches of every stroke's path behind).
+ * Bytes travel as transferred buffers, never copied into the page's heap
+ * twice.
  */
 import { LockedPdf, MissingPdfSource } from "../format";
 import type { ReadPdf } from "../open/readCanvasPdf";
@@ -16,6 +18,20 @@ type Pending = {
 let worker: Worker | null = null;
 let nextId = 1;
 const pending = new Map<number, Pending>();
+/** How long an idle worker is kept for the next request. */
+export const WORKER_IDLE_MS = 30_000;
+let idleTimer: ReturnType<typeof setTimeout> | null = null;
+
+function endWhenIdle(): void {
+  if (pending.size > 0 || !worker) return;
+  const idle = worker;
+  idleTimer = setTimeout(() => {
+    idleTimer = null;
+    if (pending.size > 0 || worker !== idle) return;
+    idle.terminate();
+    worker = null;
+  }, WORKER_IDLE_MS);
+}
 
 function failure(name: string, message: string): Error {
   if (name === "LockedPdf") return new LockedPdf();
@@ -36,6 +52,7 @@ function started(): Worker {
     pending.delete(reply.id);
     if (reply.ok) waiting.resolve(reply);
     else waiting.reject(failure(reply.name, reply.message));
+    endWhenIdle();
   };
   created.onerror = (event) => {
     // A worker that failed to load fails everything asked of it; the next request starts a new one.
@@ -65,6 +82,8 @@ function ask(
   transfer: Transferable[],
 ): Promise<Extract<WorkerReply, { ok: true }>> {
   const id = nextId++;
+  if (idleTimer !== null) clearTimeout(idleTimer);
+  idleTimer = null;
   return new Promise((resolve, reject) => {
     pending.set(id, { resolve, reject });
     started().postMessage({ ...request, id } as WorkerRequest, transfer);
