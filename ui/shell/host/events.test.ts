@@ -177,7 +177,9 @@ describe("host events", () => {
     window.__quilloryEvent?.("quillory:open-file", "/after.md");
     await vi.advanceTimersByTimeAsync(0);
     expect(seen).toEqual([]);
-    expect(host.invoke).toHaveBeenCalledWith("take_event_payload", { id: "id-1" });
+    expect(host.invoke).toHaveBeenCalledWith("take_event_payload", {
+      id: "id-1",
+    });
 
     deliverParcel('{"tab":{"title":"big.md"},"x":12}');
     await vi.advanceTimersByTimeAsync(0);
@@ -191,7 +193,8 @@ describe("host events", () => {
   it("logs a parcel that cannot be taken and goes on with the next event", async () => {
     const errors = vi.spyOn(console, "error").mockImplementation(() => {});
     host.invoke.mockImplementation(async (command) => {
-      if (command === "take_event_payload") throw "This event payload was taken already or never existed.";
+      if (command === "take_event_payload")
+        throw "This event payload was taken already or never existed.";
       return null;
     });
     const seen: unknown[] = [];

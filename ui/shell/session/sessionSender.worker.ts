@@ -50,12 +50,21 @@ async function write(
     const label = headers["X-Quillory-Window"] ?? "main";
     try {
       return await call(
-        ...endpointRequest(door, label, "write_text", { path }, { key: "content", value: body }),
+        ...endpointRequest(
+          door,
+          label,
+          "write_text",
+          { path },
+          { key: "content", value: body },
+        ),
       );
     } catch (error) {
       if (!(error as { unreachable?: boolean }).unreachable) throw error;
       endpointDown = true;
-      console.error("Transfer endpoint unreachable", (error as { error: string }).error);
+      console.error(
+        "Transfer endpoint unreachable",
+        (error as { error: string }).error,
+      );
     }
   }
   return onScheme(
@@ -66,7 +75,10 @@ async function write(
   );
 }
 
-function hostFor(headers: Record<string, string>, door: Endpoint | null): StepHost {
+function hostFor(
+  headers: Record<string, string>,
+  door: Endpoint | null,
+): StepHost {
   return {
     write: (path, body) => write(headers, door, path, body),
     remove: (path) =>
