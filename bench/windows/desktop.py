@@ -4,7 +4,8 @@ Xvfb, driven through WebDriver): from the drop_tab call until the receiving
 window shows the tab's text, for a note of 5 MB and of 1 MB, next to the
 same window reading the same note with read_text. The drop is sent as if by
 a second window ("win-0"), with the pointer on the main window's tab strip,
-so the main window (the one WebDriver drives) adopts it. Runs interleaved;
+so the main window (the one WebDriver drives) adopts it; each moved tab
+has a title of its own and stays open. Runs interleaved;
 median and range, and each median's ratio to read_text's.
 Usage: bench/windows/desktop.py [quillory] [runs]"""
 
@@ -30,40 +31,31 @@ SIZES = [("1 MB", 1_000_000), ("5 MB", 5_000_000)]
 
 # Resolves with the ms from the drop until the moved tab is active with its text drawn.
 MOVE = """
-const [size, done] = arguments;
-const store = window.quilloryStore;
+const [size, title, done] = arguments;
 const content = 'moved text '.repeat(Math.ceil(size / 11)).slice(0, size);
-const tab = {id: 'moved', path: null, title: 'Moved', content, savedContent: '', format: 'md',
+const tab = {id: title, path: null, title, content, savedContent: '', format: 'md',
   inkRev: 0, savedInkRev: 0, sourceMode: false};
 const shown = () => new Promise((resolve) => {
-  let stop = () => {};
   const check = () => {
-    const state = store.getState();
-    const t = state.tabs.find((t) => t.title === 'Moved' && t.content.length === size);
-    if (!t || state.activeId !== t.id) return;
-    stop();
-    const drawn = () => {
-      const line = document.querySelector('.qy-editor-scroll[data-active] .cm-content .cm-line');
-      if (line && line.textContent.length > 0) requestAnimationFrame(() => setTimeout(resolve));
-      else requestAnimationFrame(drawn);
-    };
-    drawn();
+    const active = document.querySelector('.qy-tab.active .qy-tab-title-text')?.textContent;
+    const line = document.querySelector('.qy-editor-scroll[data-active] .cm-content .cm-line');
+    if (active === title && line && line.textContent.startsWith('moved text'))
+      requestAnimationFrame(() => setTimeout(resolve));
+    else requestAnimationFrame(check);
   };
-  stop = store.subscribe(check);
   check();
 });
 (async () => {
   const door = await (await fetch('/__ipc/transfer_endpoint', {method: 'POST', body: '{}'})).json();
   const payload = JSON.stringify(tab);
   const start = performance.now();
-  const arrived = shown();
   const r = await fetch(door.url + '/__ipc/drop_tab', {method: 'POST', headers: {
     'X-Quillory-Window': 'win-0', 'X-Quillory-Token': door.token,
     'X-Quillory-Args': encodeURIComponent(JSON.stringify({$payload: 'payload'})),
     'Content-Type': 'application/octet-stream'}, body: payload});
   const reply = await r.text();
   if (reply !== '"adopted"') throw new Error('drop_tab: ' + reply);
-  await arrived;
+  await shown();
   return performance.now() - start;
 })().then(done, (e) => done({error: String(e)}));
 """
@@ -73,12 +65,6 @@ const [path, done] = arguments;
 const start = performance.now();
 window.quilloryFiles.readText(path).then(() => done(performance.now() - start), (e) => done({error: String(e)}));
 """
-
-CLOSE = """
-const state = window.quilloryStore.getState();
-for (const t of state.tabs.filter((t) => t.title === 'Moved')) state.closeTab(t.id);
-"""
-
 
 def summary(samples):
     return f"{statistics.median(samples):9.1f} ({min(samples):.0f}-{max(samples):.0f})"
@@ -102,7 +88,7 @@ def main():
     try:
         with WebDriver(QUILLORY, env) as page:
             page.wait_until(BOOTED)
-            page.wait_until("return document.visibilityState === 'visible' && !!window.quilloryStore")
+            page.wait_until("return document.visibilityState === 'visible'")
             [window_id] = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Quillory$"], env=env,
                                          capture_output=True, text=True, timeout=20).stdout.split()
             subprocess.run(["xdotool", "windowmove", "--sync", window_id, "0", "0"], env=env, timeout=20)
@@ -114,10 +100,9 @@ def main():
                 with open(note, "w") as f:
                     f.write(("moved text " * (size // 11 + 1))[:size])
                 moves, reads = [], []
-                for _ in range(RUNS):
+                for run in range(RUNS):
                     reads.append(timed(page, READ, note))
-                    moves.append(timed(page, MOVE, size))
-                    page.execute(CLOSE)
+                    moves.append(timed(page, MOVE, size, f"Moved {label} {run}"))
                 ratio = statistics.median(moves) / statistics.median(reads)
                 print(f"{label:6} {summary(moves):>22} {summary(reads):>22} {ratio:6.1f}", flush=True)
     finally:
