@@ -46,44 +46,52 @@ class TransferEndpointTest : public ::testing::Test {
     register_host_commands(dispatcher_, host_);
   }
 
-  // Sends from another thread while this one runs the server's loop.
+  // Sends from another thread while this one runs the main loop, where
+  // window commands are answered.
   Answer send(const Ask& ask) {
     Answer answer;
     std::atomic<bool> done = false;
     std::thread client([&] {
-      GMainContext* context = g_main_context_new();
-      g_main_context_push_thread_default(context);
-      SoupSession* session = soup_session_new();
-      SoupMessage* msg = soup_message_new(ask.method.c_str(), (endpoint_.url() + ask.path).c_str());
-      SoupMessageHeaders* out = soup_message_get_request_headers(msg);
-      for (const auto& [name, value] : ask.headers) soup_message_headers_replace(out, name.c_str(), value.c_str());
-      if (!ask.body.empty() || ask.method == "POST") {
-        GBytes* body = g_bytes_new(ask.body.data(), ask.body.size());
-        soup_message_set_request_body_from_bytes(msg, "application/octet-stream", body);
-        g_bytes_unref(body);
-      }
-      GBytes* reply = soup_session_send_and_read(session, msg, nullptr, nullptr);
-      answer.status = soup_message_get_status(msg);
-      if (reply != nullptr) {
-        gsize size = 0;
-        auto* data = static_cast<const char*>(g_bytes_get_data(reply, &size));
-        answer.body.assign(data, size);
-        g_bytes_unref(reply);
-      }
-      SoupMessageHeadersIter it;
-      soup_message_headers_iter_init(&it, soup_message_get_response_headers(msg));
-      const char* name = nullptr;
-      const char* value = nullptr;
-      while (soup_message_headers_iter_next(&it, &name, &value)) answer.headers[name] = value;
-      g_object_unref(msg);
-      g_object_unref(session);
-      g_main_context_pop_thread_default(context);
-      g_main_context_unref(context);
+      answer = fetch(ask);
       done = true;
       g_main_context_wakeup(nullptr);
     });
     while (!done) g_main_context_iteration(nullptr, TRUE);
     client.join();
+    return answer;
+  }
+
+  // Sends from this thread and waits, with the main loop standing still.
+  Answer fetch(const Ask& ask) {
+    Answer answer;
+    GMainContext* context = g_main_context_new();
+    g_main_context_push_thread_default(context);
+    SoupSession* session = soup_session_new_with_options("timeout", 30, nullptr);
+    SoupMessage* msg = soup_message_new(ask.method.c_str(), (endpoint_.url() + ask.path).c_str());
+    SoupMessageHeaders* out = soup_message_get_request_headers(msg);
+    for (const auto& [name, value] : ask.headers) soup_message_headers_replace(out, name.c_str(), value.c_str());
+    if (!ask.body.empty() || ask.method == "POST") {
+      GBytes* body = g_bytes_new(ask.body.data(), ask.body.size());
+      soup_message_set_request_body_from_bytes(msg, "application/octet-stream", body);
+      g_bytes_unref(body);
+    }
+    GBytes* reply = soup_session_send_and_read(session, msg, nullptr, nullptr);
+    answer.status = soup_message_get_status(msg);
+    if (reply != nullptr) {
+      gsize size = 0;
+      auto* data = static_cast<const char*>(g_bytes_get_data(reply, &size));
+      answer.body.assign(data, size);
+      g_bytes_unref(reply);
+    }
+    SoupMessageHeadersIter it;
+    soup_message_headers_iter_init(&it, soup_message_get_response_headers(msg));
+    const char* name = nullptr;
+    const char* value = nullptr;
+    while (soup_message_headers_iter_next(&it, &name, &value)) answer.headers[name] = value;
+    g_object_unref(msg);
+    g_object_unref(session);
+    g_main_context_pop_thread_default(context);
+    g_main_context_unref(context);
     return answer;
   }
 
@@ -141,6 +149,7 @@ TEST_F(TransferEndpointTest, RefusesOtherOriginsWrongTokensAndOtherCommands) {
   Answer ok = send(good);
   EXPECT_EQ(ok.status, 200u);
   EXPECT_EQ(ok.body, "secret");
+  EXPECT_EQ(ok.headers["Content-Type"], TransferEndpoint::kTextReplyType);
   EXPECT_EQ(ok.headers["Access-Control-Allow-Origin"], kOrigin);
 }
 
@@ -174,6 +183,18 @@ TEST_F(TransferEndpointTest, CarriesLargeRawBodiesBothWaysAndTheHostsErrors) {
   EXPECT_NE(bad_text.body.find("invalid args `content`"), std::string::npos) << bad_text.body;
   Answer missing = send(command("read_text", Json::object()));
   EXPECT_EQ(missing.body, "command read_text missing required key path");
+}
+
+// A busy window system (a long layout, a large script) must not hold up a
+// transfer: file commands are answered without the main loop turning.
+TEST_F(TransferEndpointTest, AnswersFileCommandsWhileTheMainLoopStandsStill) {
+  std::string file = dir_ / "still.md";
+  std::string text(3 << 20, 'q');
+  Answer wrote = fetch(command("write_text", {{"path", file}, {"$payload", "content"}}, text));
+  ASSERT_EQ(wrote.status, 200u) << wrote.body;
+  Answer read = fetch(command("read_text", {{"path", file}}));
+  EXPECT_EQ(read.status, 200u);
+  EXPECT_TRUE(read.body == text);
 }
 
 }  // namespace

@@ -87,19 +87,19 @@ void Dispatcher::add_async(const std::string& name, AsyncHandler handler) {
 
 bool Dispatcher::has(const std::string& name) const { return commands_.count(name) != 0; }
 
-void Dispatcher::dispatch(const std::string& name, Request request, Call call,
-                          Done on_reply) const {
-  auto it = commands_.find(name);
-  if (it == commands_.end()) {
-    main_.post([name, on_reply] { on_reply(Reply::error("unknown command " + name)); });
-    return;
-  }
-  const Entry& entry = it->second;
+void Dispatcher::dispatch(const std::string& name, Request request, Call call, Done done,
+                          std::shared_ptr<Executor> replies) const {
+  // Replies hop to their executor; the main executor runs a task at once
+  // when already on the main thread.
   Executor& main = main_;
-  auto reply_on_main = [&main, on_reply](Reply r) {
+  Done on_reply = [&main, replies, done](Reply r) {
     auto shared = std::make_shared<Reply>(std::move(r));
-    main.post([on_reply, shared] { on_reply(std::move(*shared)); });
+    Executor& answer = replies ? *replies : main;
+    answer.post([done, shared] { done(std::move(*shared)); });
   };
+  auto it = commands_.find(name);
+  if (it == commands_.end()) return on_reply(Reply::error("unknown command " + name));
+  const Entry& entry = it->second;
 
   if (entry.async) {
     AsyncHandler handler = entry.async;
@@ -125,8 +125,8 @@ void Dispatcher::dispatch(const std::string& name, Request request, Call call,
 
   Executor& lane = entry.lane == Lane::File ? file_ : entry.lane == Lane::Pool ? pool_ : main_;
   SyncHandler handler = entry.sync;
-  lane.post([name, request = std::move(request), call = std::move(call), handler, reply_on_main] {
-    reply_on_main(run_guarded(name, [&] {
+  lane.post([name, request = std::move(request), call = std::move(call), handler, on_reply] {
+    on_reply(run_guarded(name, [&] {
       std::optional<Payload> payload;
       Json object = parse_request(name, request, payload);
       return handler(Args(name, object, payload ? &*payload : nullptr), call);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -55,8 +56,9 @@ class Dispatcher {
   bool has(const std::string& name) const;
 
   // Decodes the JSON body and runs the command on its lane; on_reply is
-  // always called exactly once, on the main executor.
-  void dispatch(const std::string& name, Request request, Call call, Done on_reply) const;
+  // always called exactly once, on `replies` (the main executor when none).
+  void dispatch(const std::string& name, Request request, Call call, Done on_reply,
+                std::shared_ptr<Executor> replies = nullptr) const;
 
  private:
   struct Entry {

@@ -6,15 +6,12 @@
 
 namespace quillory {
 
-void MainLoopExecutor::post(Task task) {
-  GMainContext* context = g_main_context_default();
-  if (g_main_context_is_owner(context)) {
-    task();
-    return;
-  }
-  // Queued even when no loop runs yet: GLib's own invoke would run the task
-  // right here on a thread that manages to acquire the idle context, and
-  // window and event code must only ever run on the main thread.
+namespace {
+
+// Queued even when no loop runs yet: GLib's own invoke would run the task
+// right here on a thread that manages to acquire an idle context, and window
+// and event code must only ever run on the main thread.
+void queue_on(GMainContext* context, Task task) {
   auto* boxed = new Task(std::move(task));  // owned by the idle source until it runs
   GSource* source = g_idle_source_new();
   g_source_set_priority(source, G_PRIORITY_DEFAULT);
@@ -28,6 +25,23 @@ void MainLoopExecutor::post(Task task) {
   g_source_attach(source, context);
   g_source_unref(source);
 }
+
+}  // namespace
+
+void MainLoopExecutor::post(Task task) {
+  GMainContext* context = g_main_context_default();
+  if (g_main_context_is_owner(context)) {
+    task();
+    return;
+  }
+  queue_on(context, std::move(task));
+}
+
+ContextExecutor::ContextExecutor(GMainContext* context) : context_(g_main_context_ref(context)) {}
+
+ContextExecutor::~ContextExecutor() { g_main_context_unref(context_); }
+
+void ContextExecutor::post(Task task) { queue_on(context_, std::move(task)); }
 
 ThreadPool::ThreadPool(std::size_t threads) {
   threads_.reserve(threads);

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+typedef struct _GMainContext GMainContext;
+
 namespace quillory {
 
 using Task = std::function<void()>;
@@ -24,6 +26,21 @@ class Executor {
 class MainLoopExecutor final : public Executor {
  public:
   void post(Task task) override;
+};
+
+// Runs tasks on the thread that runs `context`'s loop (a thread of its own,
+// such as the transfer endpoint's), queued in posting order.
+class ContextExecutor final : public Executor {
+ public:
+  explicit ContextExecutor(GMainContext* context);
+  ~ContextExecutor() override;
+  ContextExecutor(const ContextExecutor&) = delete;
+  ContextExecutor& operator=(const ContextExecutor&) = delete;
+
+  void post(Task task) override;
+
+ private:
+  GMainContext* context_;
 };
 
 // A fixed set of threads draining one queue. With one thread, tasks run

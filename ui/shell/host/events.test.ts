@@ -163,6 +163,53 @@ describe("host events", () => {
     expect(seen).toEqual(["/b.md"]);
   });
 
+  it("takes a parcelled payload by its id and keeps the events in the order they came", async () => {
+    let deliverParcel = (_text: string) => {};
+    host.invoke.mockImplementation(async (command) => {
+      if (command !== "take_event_payload") return null;
+      return new Promise<string>((resolve) => (deliverParcel = resolve));
+    });
+    const seen: unknown[] = [];
+    events.listen("quillory:adopt-tab", (payload) => seen.push(payload));
+    events.listen("quillory:open-file", (path) => seen.push(path));
+
+    window.__quilloryEvent?.("quillory:adopt-tab", null, "id-1");
+    window.__quilloryEvent?.("quillory:open-file", "/after.md");
+    await vi.advanceTimersByTimeAsync(0);
+    expect(seen).toEqual([]);
+    expect(host.invoke).toHaveBeenCalledWith("take_event_payload", {
+      id: "id-1",
+    });
+
+    deliverParcel('{"tab":{"title":"big.md"},"x":12}');
+    await vi.advanceTimersByTimeAsync(0);
+    expect(seen).toEqual([{ tab: { title: "big.md" }, x: 12 }, "/after.md"]);
+
+    // Once the queue is empty, small events are handled at once again.
+    window.__quilloryEvent?.("quillory:open-file", "/now.md");
+    expect(seen.at(-1)).toBe("/now.md");
+  });
+
+  it("logs a parcel that cannot be taken and goes on with the next event", async () => {
+    const errors = vi.spyOn(console, "error").mockImplementation(() => {});
+    host.invoke.mockImplementation(async (command) => {
+      if (command === "take_event_payload")
+        throw "This event payload was taken already or never existed.";
+      return null;
+    });
+    const seen: unknown[] = [];
+    events.listen("quillory:open-file", (path) => seen.push(path));
+    window.__quilloryEvent?.("quillory:adopt-tab", null, "gone");
+    window.__quilloryEvent?.("quillory:open-file", "/next.md");
+    await vi.advanceTimersByTimeAsync(0);
+    expect(seen).toEqual(["/next.md"]);
+    expect(errors).toHaveBeenCalledWith(
+      "Event payload lost",
+      "quillory:adopt-tab",
+      "This event payload was taken already or never existed.",
+    );
+  });
+
   it("sends emitted events with their target", async () => {
     await events.emit("quillory:open-file", "/a.md", "win-2");
     expect(host.invoke).toHaveBeenLastCalledWith("event_emit", {

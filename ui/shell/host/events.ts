@@ -38,7 +38,12 @@ interface PolledEvent {
 
 declare global {
   interface Window {
-    __quilloryEvent?: (event: string, payload: unknown) => void;
+    /** `parcel`: the id under which the host keeps a payload too large for a script. */
+    __quilloryEvent?: (
+      event: string,
+      payload: unknown,
+      parcel?: string,
+    ) => void;
   }
 }
 
@@ -185,4 +190,30 @@ export function emit(
   return invoke("event_emit", { event, payload, target });
 }
 
-window.__quilloryEvent = dispatch;
+// Events are handled in the order they came, a parcel's once it has arrived.
+const settled: Promise<void> = Promise.resolve();
+let arrivals = settled;
+
+/** Hands a pushed event to its handlers, fetching a parcelled payload first. */
+export function receive(event: string, payload: unknown, parcel?: string) {
+  if (parcel === undefined && arrivals === settled)
+    return dispatch(event, payload);
+  const arrived =
+    parcel === undefined
+      ? Promise.resolve(payload)
+      : invoke<string>("take_event_payload", { id: parcel }).then(
+          (text) => JSON.parse(text) as unknown,
+        );
+  const turn = arrivals
+    .then(() => arrived)
+    .then(
+      (value) => dispatch(event, value),
+      (reason: unknown) => console.error("Event payload lost", event, reason),
+    );
+  arrivals = turn;
+  void turn.then(() => {
+    if (arrivals === turn) arrivals = settled;
+  });
+}
+
+window.__quilloryEvent = receive;

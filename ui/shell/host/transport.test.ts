@@ -125,6 +125,13 @@ describe("invoke", () => {
       '# "Notes"\n',
     ],
     [
+      "a text reply of the desktop program's endpoint",
+      new Response(new Uint8Array([0xef, 0xbb, 0xbf, 0x61, 0xc3, 0xa9]), {
+        headers: { "Content-Type": "application/x-quillory-text" },
+      }),
+      "\ufeffaé",
+    ],
+    [
       "a text reply with its byte-order mark",
       new Response(new Uint8Array([0xef, 0xbb, 0xbf, 0x61, 0xc3, 0xa9]), {
         headers: { "Content-Type": "text/plain; charset=utf-8" },

@@ -7,6 +7,7 @@
  * session and takes it out of the visible address.
  */
 
+import { type Endpoint, endpointRequest } from "./endpoint";
 import { FRAME_TYPE, frame } from "./frame";
 
 export type HostMode = "app" | "http";
@@ -75,28 +76,21 @@ function reasonOf(error: unknown): string {
 }
 
 const textDecoder = new TextDecoder("utf-8", { ignoreBOM: true });
+const TEXT_REPLY_TYPE = "application/x-quillory-text";
 
 /** Posts one command request; the reply decoded by its type, or the host's error text thrown. */
-async function post(
-  url: string,
-  headers: Record<string, string>,
-  body: BodyInit,
-): Promise<unknown> {
-  const response = await fetch(url, { method: "POST", headers, body });
+async function post(url: string, init: RequestInit): Promise<unknown> {
+  const response = await fetch(url, init);
   if (response.status !== 200) throw await response.text();
   const type = response.headers.get("Content-Type") ?? "";
   if (type.startsWith("application/octet-stream"))
     return new Uint8Array(await response.arrayBuffer());
-  // Exactly the file's text: a byte-order mark at its start is kept.
-  if (type.startsWith("text/plain"))
+  // Exactly the file's text: a byte-order mark at its start is kept. The
+  // desktop program's endpoint marks text as its own type, which the engine
+  // passes on as fast as bytes.
+  if (type.startsWith("text/plain") || type.startsWith(TEXT_REPLY_TYPE))
     return textDecoder.decode(await response.arrayBuffer());
   return JSON.parse(await response.text());
-}
-
-/** The desktop program's loopback door for large payloads. */
-interface Endpoint {
-  readonly url: string;
-  readonly token: string;
 }
 
 /**
@@ -111,6 +105,7 @@ const LARGE_COMMANDS: ReadonlySet<string> = new Set([
   "write_binary",
   "drop_tab",
   "take_pending_tab",
+  "take_event_payload",
 ]);
 
 interface Payload {
@@ -119,6 +114,8 @@ interface Payload {
 }
 
 export interface Invoker {
+  /** The loopback endpoint, once known; null where there is none or it is unreachable. */
+  endpoint(): Promise<Endpoint | null>;
   invoke<T>(command: string, args?: object): Promise<T>;
   invokeWithPayload<T>(
     command: string,
@@ -135,46 +132,35 @@ export function createInvoker(conn: Connection): Invoker {
     const headers = headersOf(conn);
     if (!payload) {
       headers["Content-Type"] = "application/json";
-      return post(`/__ipc/${command}`, headers, JSON.stringify(args));
+      return post(`/__ipc/${command}`, {
+        method: "POST",
+        headers,
+        body: JSON.stringify(args),
+      });
     }
     headers["Content-Type"] = FRAME_TYPE;
-    return post(
-      `/__ipc/${command}`,
+    return post(`/__ipc/${command}`, {
+      method: "POST",
       headers,
-      frame(args, payload.key, payload.value),
-    );
+      body: frame(args, payload.key, payload.value),
+    });
   };
-  // The arguments travel in a header, the payload as the whole body: no
-  // copy of it is made here to build a frame.
   const far = (
     door: Endpoint,
     command: string,
     args: object,
     payload?: Payload,
-  ) => {
-    const named = payload ? { ...args, $payload: payload.key } : args;
-    const headers = {
-      "X-Quillory-Window": conn.label,
-      "X-Quillory-Token": door.token,
-      "X-Quillory-Args": encodeURIComponent(JSON.stringify(named)),
-      "Content-Type": "application/octet-stream",
-    };
-    return post(
-      `${door.url}/__ipc/${command}`,
-      headers,
-      // The payloads are the page's own buffers, never shared memory.
-      (payload?.value ?? "") as BodyInit,
-    );
-  };
-  const door = (command: string): Promise<Endpoint | null> => {
-    if (conn.mode !== "app" || !LARGE_COMMANDS.has(command))
-      return Promise.resolve(null);
+  ) => post(...endpointRequest(door, conn.label, command, args, payload));
+  const known = (): Promise<Endpoint | null> => {
+    if (conn.mode !== "app") return Promise.resolve(null);
     endpoint ??= own("transfer_endpoint", {}).then(
       (value) => value as Endpoint,
       () => null,
     );
     return endpoint;
   };
+  const door = (command: string): Promise<Endpoint | null> =>
+    LARGE_COMMANDS.has(command) ? known() : Promise.resolve(null);
   const send = async <T>(
     command: string,
     args: object,
@@ -200,6 +186,7 @@ export function createInvoker(conn: Connection): Invoker {
     }
   };
   return {
+    endpoint: known,
     invoke: (command, args = {}) => send(command, args),
     invokeWithPayload: (command, args, key, value) =>
       send(command, args, { key, value }),
@@ -215,6 +202,11 @@ const invoker = createInvoker(connection);
  */
 export function invoke<T>(command: string, args: object = {}): Promise<T> {
   return invoker.invoke<T>(command, args);
+}
+
+/** The loopback endpoint for large payloads; null where there is none or it is unreachable. */
+export function transferEndpoint(): Promise<Endpoint | null> {
+  return invoker.endpoint();
 }
 
 /** Runs a host command whose argument `key` is sent as raw bytes. */

@@ -15,6 +15,7 @@ vi.mock("../host/transport", () => ({
   invoke,
   invokeWithPayload,
   requestHeaders: () => ({ "X-Quillory-Window": "main" }),
+  transferEndpoint: async () => null,
 }));
 
 const place = { session: "/c/session.json", textsFolder: "/c/session-texts" };

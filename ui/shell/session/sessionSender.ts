@@ -6,7 +6,13 @@
  * The sender knows which texts files are on disk, so each is written once
  * per change and removed once no tab needs it.
  */
-import { invoke, invokeWithPayload, requestHeaders } from "../host/transport";
+import type { Endpoint } from "../host/endpoint";
+import {
+  invoke,
+  invokeWithPayload,
+  requestHeaders,
+  transferEndpoint,
+} from "../host/transport";
 import {
   createSessionAssembler,
   sentInkSegments,
@@ -48,6 +54,8 @@ export interface SessionPlace {
 export interface SendRequest {
   readonly seq: number;
   readonly headers: Record<string, string>;
+  /** The desktop program's loopback endpoint, when it has one. */
+  readonly door: Endpoint | null;
   readonly steps: readonly SessionStep[];
 }
 
@@ -209,13 +217,14 @@ export function createSessionSender(
     return { steps: out, versions };
   }
 
-  function viaWorker(
+  async function viaWorker(
     target: WorkerLike,
     request: readonly SessionStep[],
   ): Promise<StepsOutcome> {
     const message: SendRequest = {
       seq: ++seq,
       headers: requestHeaders(),
+      door: await transferEndpoint(),
       steps: request,
     };
     return new Promise((resolve) => {

@@ -140,6 +140,7 @@ GtkWindow* GtkPlatform::parent_for(const std::string& label) {
 }
 
 void GtkPlatform::window_destroyed(const std::string& label) {
+  parcels_.drop_window(label);
   if (events_ != nullptr) events_->window_closed(label);
   windows_.erase(label);
   // The process ends with its last window.
@@ -147,6 +148,7 @@ void GtkPlatform::window_destroyed(const std::string& label) {
 }
 
 void GtkPlatform::page_gone(const std::string& label) {
+  parcels_.drop_window(label);
   if (events_ != nullptr) events_->page_changed(label);
 }
 
@@ -172,10 +174,7 @@ void GtkPlatform::deliver(const std::string& window, const std::string& event,
                           const Json& payload) {
   auto it = windows_.find(window);
   if (it == windows_.end()) return;
-  // ASCII-only JSON is also a valid script literal.
-  std::string script = "window.__quilloryEvent&&window.__quilloryEvent(" +
-                       Json(event).dump(-1, ' ', true) + "," + payload.dump(-1, ' ', true) + ")";
-  it->second->evaluate(script);
+  it->second->evaluate(event_script(window, event, payload, parcels_));
   // Not built unless asked for: a moved tab's payload is megabytes.
   if (tracing()) trace("event " + event + " -> " + window + " " + payload.dump(-1, ' ', true));
 }

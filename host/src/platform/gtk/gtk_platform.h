@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/event_hub.h"
+#include "app/event_parcels.h"
 #include "app/platform.h"
 #include "app/window_state_store.h"
 #include "commands/dispatcher.h"
@@ -78,6 +79,8 @@ class GtkPlatform final : public Platform, public EventSink {
   void handle_app_request(WebKitURISchemeRequest* request);
   void handle_asset_request(WebKitURISchemeRequest* request);
   WindowStateStore& window_states() { return window_states_; }
+  // Event payloads too large for a script, waiting for their pages.
+  EventParcels& event_parcels() { return parcels_; }
 
  private:
   HostWindow& window(const std::string& label);
@@ -90,6 +93,7 @@ class GtkPlatform final : public Platform, public EventSink {
   WindowStateStore window_states_;
   Dispatcher* dispatcher_ = nullptr;
   EventHub* events_ = nullptr;
+  EventParcels parcels_;
   std::map<std::string, std::unique_ptr<HostWindow>> windows_;
   std::unique_ptr<DragGhost> ghost_;
   std::string last_theme_;

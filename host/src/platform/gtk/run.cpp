@@ -76,6 +76,11 @@ int run(int argc, char** argv) {
 
   Dispatcher dispatcher(main_loop, file_worker, pool);
   register_host_commands(dispatcher, host);
+  dispatcher.add("take_event_payload", Lane::File, [&platform](const Args& a, const Call& c) {
+    auto json = platform.event_parcels().take(c.window, a.string("id"));
+    if (!json) throw CommandError("This event payload was taken already or never existed.");
+    return Reply::text(std::move(*json));
+  });
   // Large documents and files travel over loopback; without it they still
   // go through the page scheme, only slower.
   std::unique_ptr<TransferEndpoint> endpoint;

@@ -51,13 +51,17 @@ struct Drain {
   char buffer[16384];
 
   explicit Drain(GIOStream* s) : stream(s) {
-    g_timeout_add_full(
-        G_PRIORITY_DEFAULT, kMaxMs,
+    // On the loop that serves the connection, which need not be the default one.
+    GSource* timeout = g_timeout_source_new(kMaxMs);
+    g_source_set_callback(
+        timeout,
         [](gpointer c) {
           g_cancellable_cancel(static_cast<GCancellable*>(c));
           return gboolean(G_SOURCE_REMOVE);
         },
         g_object_ref(cancel), g_object_unref);
+    g_source_attach(timeout, g_main_context_get_thread_default());
+    g_source_unref(timeout);
     next();
   }
   ~Drain() {
@@ -204,7 +208,12 @@ void GuardedServer::early(SoupServerMessage* msg, const char* path) {
     return refuse_early(msg, 413, "The request is too large.");
   }
   soup_message_body_set_accumulate(soup_server_message_get_request_body(msg), FALSE);
-  g_object_set_data_full(G_OBJECT(msg), kBodyKey, new Body,
+  auto* body = new Body;
+  // One buffer of the announced size: a large body is never moved while it grows.
+  if (goffset announced = soup_message_headers_get_content_length(in); announced > 0) {
+    body->bytes.reserve(static_cast<std::size_t>(announced));
+  }
+  g_object_set_data_full(G_OBJECT(msg), kBodyKey, body,
                          [](gpointer b) { delete static_cast<Body*>(b); });
   g_signal_connect_data(msg, "got-chunk", G_CALLBACK(on_chunk), new ChunkSink{options_.max_body},
                         [](gpointer sink, GClosure*) { delete static_cast<ChunkSink*>(sink); },

@@ -14,8 +14,8 @@ namespace quillory {
 // An HTTP server on 127.0.0.1 only, for pages of the document UI. Before a
 // request's body is read, a request from another origin, or one to a
 // guarded path without the token, is refused and its connection closed; a
-// body is gathered up to a cap. Used on the thread that runs GLib's default
-// main loop.
+// body is gathered up to a cap. Used on the thread whose default main
+// context it was made in (GLib's default loop, or a loop of its own).
 class GuardedServer {
  public:
   struct Options {

@@ -1,11 +1,8 @@
 #include "platform/serve/transfer_endpoint.h"
 
-#include <sys/random.h>
-
 #include <array>
-#include <cerrno>
 #include <cstring>
-#include <stdexcept>
+#include <optional>
 
 #include "assets/page_server.h"
 
@@ -13,30 +10,14 @@ namespace quillory {
 
 namespace {
 
-constexpr std::array<std::string_view, 6> kCarried = {
-    "read_text", "read_binary", "write_text", "write_binary", "drop_tab", "take_pending_tab"};
+constexpr std::array<std::string_view, 7> kCarried = {"read_text",      "read_binary",
+                                                      "write_text",     "write_binary",
+                                                      "drop_tab",       "take_pending_tab",
+                                                      "take_event_payload"};
 
 constexpr const char* kIpcPrefix = "/__ipc/";
 
 }  // namespace
-
-std::string random_token() {
-  std::array<unsigned char, 32> bytes{};
-  std::size_t filled = 0;
-  while (filled < bytes.size()) {
-    ssize_t n = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw std::runtime_error(std::string("no random bytes: ") + std::strerror(errno));
-    filled += static_cast<std::size_t>(n);
-  }
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned char b : bytes) {
-    hex.push_back(kHex[b >> 4]);
-    hex.push_back(kHex[b & 15]);
-  }
-  return hex;
-}
 
 bool TransferEndpoint::carries(std::string_view command) {
   for (std::string_view c : kCarried) {
@@ -50,11 +31,52 @@ TransferEndpoint::TransferEndpoint(Dispatcher& dispatcher, std::string page_orig
     : dispatcher_(dispatcher),
       seen_(std::move(seen)),
       token_(random_token()),
-      server_(GuardedServer::Options{token_, max_body, std::move(page_origin), true, true, nullptr},
-              [this](SoupServerMessage* msg, const char* path, std::string body) {
-                handle(msg, path, std::move(body));
-              }) {
-  url_ = server_.listen(0);
+      context_(g_main_context_new()),
+      loop_(g_main_loop_new(context_, FALSE)),
+      replies_(std::make_shared<ContextExecutor>(context_)) {
+  std::promise<std::string> listening;
+  std::future<std::string> address = listening.get_future();
+  GuardedServer::Options options{token_, max_body, std::move(page_origin), true, true, nullptr};
+  thread_ = std::thread([this, options = std::move(options), &listening]() mutable {
+    serve(std::move(options), listening);
+  });
+  try {
+    url_ = address.get();
+  } catch (...) {
+    thread_.join();
+    g_main_loop_unref(loop_);
+    g_main_context_unref(context_);
+    throw;
+  }
+}
+
+TransferEndpoint::~TransferEndpoint() {
+  // Queued on the endpoint's loop, so it cannot be missed before the loop runs.
+  GMainLoop* loop = loop_;
+  replies_->post([loop] { g_main_loop_quit(loop); });
+  thread_.join();
+  g_main_loop_unref(loop_);
+  g_main_context_unref(context_);
+}
+
+void TransferEndpoint::serve(GuardedServer::Options options, std::promise<std::string>& listening) {
+  g_main_context_push_thread_default(context_);
+  {
+    std::optional<GuardedServer> server;
+    try {
+      server.emplace(std::move(options), [this](SoupServerMessage* msg, const char* path, std::string body) {
+        handle(msg, path, std::move(body));
+      });
+      listening.set_value(server->listen(0));
+    } catch (...) {
+      listening.set_exception(std::current_exception());
+      server.reset();
+      g_main_context_pop_thread_default(context_);
+      return;
+    }
+    g_main_loop_run(loop_);
+  }
+  g_main_context_pop_thread_default(context_);
 }
 
 void TransferEndpoint::handle(SoupServerMessage* msg, const char* path, std::string body) {
@@ -80,12 +102,19 @@ void TransferEndpoint::handle(SoupServerMessage* msg, const char* path, std::str
 
   soup_server_message_pause(msg);
   g_object_ref(msg);
-  dispatcher_.dispatch(name, std::move(request), Call{window},
-                       [msg](Reply reply) {
-                         respond(msg, reply_response(std::move(reply)));
-                         soup_server_message_unpause(msg);
-                         g_object_unref(msg);
-                       });
+  dispatcher_.dispatch(
+      name, std::move(request), Call{window},
+      [msg](Reply reply) {
+        bool text = reply.is_text();
+        WebResponse response = reply_response(std::move(reply));
+        // The engine passes a text/* body through its text handling piece by
+        // piece, several times slower than plain bytes; the page decodes it.
+        if (text) response.content_type = kTextReplyType;
+        respond(msg, std::move(response));
+        soup_server_message_unpause(msg);
+        g_object_unref(msg);
+      },
+      replies_);
 }
 
 }  // namespace quillory

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <functional>
+#include <future>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 
+#include "app/random_token.h"
 #include "commands/dispatcher.h"
 #include "platform/serve/guarded_server.h"
 
@@ -15,9 +19,14 @@ namespace quillory {
 // only, requests only from the pages' origin, and a secret token made anew
 // for every run, which the pages learn through their own scheme and which is
 // never logged. It carries only the commands whose requests or replies can
-// be large; the rest stay on the scheme.
+// be large; the rest stay on the scheme. It serves from a thread of its own,
+// so a transfer never waits for the window system's loop: file commands go
+// from their worker straight back to it.
 class TransferEndpoint {
  public:
+  // The content type of a text reply (UTF-8, exactly the file's bytes).
+  static constexpr const char* kTextReplyType = "application/x-quillory-text";
+
   // Whether `command` may be sent through the endpoint.
   static bool carries(std::string_view command);
 
@@ -27,6 +36,9 @@ class TransferEndpoint {
   // Listens on a free loopback port; throws with the reason when it cannot.
   TransferEndpoint(Dispatcher& dispatcher, std::string page_origin,
                    std::size_t max_body = kMaxRequestBytes, CommandSeen seen = nullptr);
+  ~TransferEndpoint();
+  TransferEndpoint(const TransferEndpoint&) = delete;
+  TransferEndpoint& operator=(const TransferEndpoint&) = delete;
 
   // "http://127.0.0.1:N", without a trailing slash.
   const std::string& url() const { return url_; }
@@ -34,16 +46,18 @@ class TransferEndpoint {
   Json address() const { return Json{{"url", url_}, {"token", token_}}; }
 
  private:
+  void serve(GuardedServer::Options options, std::promise<std::string>& listening);
   void handle(SoupServerMessage* msg, const char* path, std::string body);
 
   Dispatcher& dispatcher_;
   CommandSeen seen_;
   std::string token_;
-  GuardedServer server_;
+  GMainContext* context_;
+  GMainLoop* loop_;
+  // Where the answers of commands are sent: the endpoint's own loop.
+  std::shared_ptr<ContextExecutor> replies_;
   std::string url_;
+  std::thread thread_;
 };
-
-// A secret of 32 random bytes from the system's generator, as hex.
-std::string random_token();
 
 }  // namespace quillory
