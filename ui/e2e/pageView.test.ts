@@ -146,6 +146,8 @@ describe("page view", { timeout: 300_000 }, () => {
   }
 
   it("switches to sheets keeping the middle line, and keeps every line inside a sheet", async () => {
+    // The diagram drawn late would move the lines below it during the switch.
+    await page.locator(".qy-mermaid svg").waitFor();
     await page.evaluate(() => {
       document
         .querySelector(".qy-editor-scroll[data-active] .cm-scroller")!
