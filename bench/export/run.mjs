@@ -6,7 +6,7 @@
 // write one standalone page) in the same run, in interleaved rounds. Also
 // the PDF export's page layout of the 5 MB note (the test server has no
 // webview to print with, so its time runs up to the print request, which
-// fails there). Reports the median and range of the rounds in ms, the peak
+// fails there), of a 50 KB and the 5 MB note. Reports the median and range of the rounds in ms, the peak
 // JavaScript heap growth of the page during an export (sampled every 20 ms)
 // against pandoc's peak resident memory, and the ratios.
 // Needs `npm run build` in ui/, a built host test server and pandoc.
@@ -24,6 +24,7 @@ const ROUNDS = Number(process.argv[2] ?? 5);
 const CASES = new Set((process.argv[3] ?? "large,images,pdf").split(","));
 const SIZE = 5 * 1024 * 1024;
 const IMAGES = 100;
+const SMALL = 50 * 1024;
 
 /** A noisy RGB PNG `side` pixels square, so compression cannot shrink it away. */
 function noisyPng(side, seed) {
@@ -177,22 +178,38 @@ async function main() {
     }
 
     if (!CASES.has("pdf")) return;
-    await open(large);
-    const layouts = [];
-    const layoutMemory = [];
-    for (let round = 0; round < ROUNDS; round++) {
-      const [ms, mb] = await measured(async () => {
-        await menuExport("PDF (.pdf)", path.join(work, "out.pdf"));
-        const dialog = page.locator(".qy-message");
-        await dialog.waitFor({ timeout: 600_000 });
-        await dialog.getByRole("button", { name: "OK" }).click();
-        await dialog.waitFor({ state: "detached" });
-      });
-      layouts.push(ms);
-      layoutMemory.push(mb);
+    // The page-view layout of a PDF export at two sizes: the growth from
+    // 50 KB to 5 MB shows how the layout scales, which load cannot fake.
+    let crashed = false;
+    page.on("crash", () => (crashed = true));
+    const small = path.join(work, "small.md");
+    writeFileSync(small, makeNote(SMALL));
+    const layoutFigures = [];
+    for (const [label, file] of [["50 KB", small], ["5 MB", large]]) {
+      await open(file);
+      const layouts = [];
+      const layoutMemory = [];
+      for (let round = 0; round < ROUNDS && !crashed; round++) {
+        const [ms, mb] = await measured(async () => {
+          await menuExport("PDF (.pdf)", path.join(work, "out.pdf"));
+          const dialog = page.locator(".qy-message");
+          await dialog.waitFor({ timeout: 1_800_000 });
+          await dialog.getByRole("button", { name: "OK" }).click();
+          await dialog.waitFor({ state: "detached" });
+        });
+        layouts.push(ms);
+        layoutMemory.push(mb);
+      }
+      if (crashed) {
+        console.log(`${label} note: the page crashed during the PDF layout`);
+        break;
+      }
+      layoutFigures.push(median(layouts));
+      console.log(`${label} note laid out for PDF (up to the print request), ${ROUNDS} rounds:`);
+      console.log(`  median ${median(layouts).toFixed(0)} ms (${range(layouts)}), peak heap growth median ${median(layoutMemory).toFixed(0)} MB (${range(layoutMemory)})`);
     }
-    console.log(`5 MB note laid out for PDF (up to the print request), ${ROUNDS} rounds:`);
-    console.log(`  median ${median(layouts).toFixed(0)} ms (${range(layouts)}), peak heap growth median ${median(layoutMemory).toFixed(0)} MB (${range(layoutMemory)})`);
+    if (layoutFigures.length === 2)
+      console.log(`  growth 5 MB / 50 KB (100× the text): ${(layoutFigures[1] / layoutFigures[0]).toFixed(1)}× the time`);
   } finally {
     await browser.close();
     server.child.kill();

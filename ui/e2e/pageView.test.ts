@@ -1,7 +1,8 @@
 /**
  * The page view in a real browser: switching keeps the middle line where it
- * was on screen, every line lies inside a sheet's margins, headings start a
- * sheet rather than end one, and edits above move the sheet breaks.
+ * was on screen, every line lies inside a sheet's margins (also after tables
+ * and diagrams), headings start a sheet rather than end one, and edits above
+ * move the sheet breaks.
  */
 import assert from "node:assert/strict";
 import { mkdtemp, rm, writeFile } from "node:fs/promises";
@@ -21,9 +22,18 @@ const SHEET = 1056;
 const MARGIN = 96;
 const GAP = 28;
 
+// Tables and diagrams are drawn with vertical margins that the editor's
+// height map does not count: the sheets must follow what is drawn.
+const WIDGETS: Readonly<Record<number, string>> = {
+  0: "| Name | Qty |\n| --- | --- |\n| apple | 3 |\n| pear | 5 |\n",
+  1: "```mermaid\ngraph TD\n  Start --> Finish\n```\n",
+  2: "| Tool | Use |\n| --- | --- |\n| saw | cut |\n",
+};
+
 const NOTE = Array.from({ length: 12 }, (_, section) =>
   [
     `## Section ${section + 1}`,
+    ...(WIDGETS[section] ? [WIDGETS[section]] : []),
     ...Array.from(
       { length: 8 },
       (_, n) =>
@@ -39,14 +49,17 @@ interface LineBox {
   readonly bottom: number;
 }
 
-/** Every drawn line's box relative to the top of the first sheet. */
+/** Every drawn line's and block's box relative to the top of the first sheet. */
 function lineBoxes(page: Page): Promise<LineBox[]> {
   return page.evaluate(() => {
     const content = document.querySelector(
       ".qy-editor-scroll[data-active] .cm-content",
     )!;
     const origin = content.getBoundingClientRect().top;
-    return [...content.querySelectorAll(".cm-line")].map((line) => {
+    const blocks = content.querySelectorAll(
+      ":scope > :not(.qy-page-spacer):not(.cm-gap)",
+    );
+    return [...blocks].map((line) => {
       const box = line.getBoundingClientRect();
       return {
         text: line.textContent ?? "",
@@ -133,6 +146,8 @@ describe("page view", { timeout: 300_000 }, () => {
   }
 
   it("switches to sheets keeping the middle line, and keeps every line inside a sheet", async () => {
+    // The diagram drawn late would move the lines below it during the switch.
+    await page.locator(".qy-mermaid svg").waitFor();
     await page.evaluate(() => {
       document
         .querySelector(".qy-editor-scroll[data-active] .cm-scroller")!

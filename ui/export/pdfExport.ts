@@ -149,7 +149,7 @@ async function waitForStableLayout(view: EditorView): Promise<boolean> {
   while (performance.now() < deadline) {
     await nextFrame();
     const pending = layoutPending(view);
-    if (pending) view.requestMeasure();
+    if (pending) drawWhole(view);
     const key = layoutKey(view);
     still = !pending && key === last ? still + 1 : 0;
     last = key;
@@ -192,7 +192,21 @@ function renderEverything(view: EditorView): void {
   // copy is laid out for printing from the start.
   (view as unknown as { viewState: { printing: boolean } }).viewState.printing =
     true;
-  view.requestMeasure();
+  drawWhole(view);
+}
+
+/**
+ * Asks the editor to draw the whole note. Its printing range starts one top
+ * padding (the sheet margin) below the text's top, and its first measure of
+ * a tall note puts its whole margin below that, so the lines in the first
+ * margin's height (the heading) stay undrawn for good. A scroll target at
+ * the start makes the editor choose its drawn range afresh, which then
+ * covers the whole note.
+ */
+function drawWhole(view: EditorView): void {
+  if (view.viewport.from > 0)
+    view.dispatch({ effects: EditorView.scrollIntoView(0, { y: "start" }) });
+  else view.requestMeasure();
 }
 
 export interface PdfResult {

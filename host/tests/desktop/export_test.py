@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """The real desktop program under Xvfb exports a note to PDF through File >
 Export As and the system save dialog: the sheets have the paper size of the
-settings, the text starts at the margins, the note's text, table, formula and
-diagram are there and no editing chrome is, and the pages are white with
-dark text in the dark theme. The first page is saved as export-pdf-page.png
-in $ARTIFACTS for a person to look at.
+settings, the text starts at the margins, the note's text, table, formula,
+picture and diagram are there and no editing chrome is, a sticker on the
+second sheet lands where it was drawn on it, and the pages are white with
+dark text in the dark theme. The first two pages are saved as
+export-pdf-page1.png and export-pdf-page2.png in $ARTIFACTS for a person to
+look at.
 Usage: export_test.py <path to quillory>"""
 
 import json
@@ -32,7 +34,9 @@ Some **bold** text and the formula $E = mc^2$ in a line.
 | --- | --- |
 | apple | 3 |
 
-![dot](dot.png)
+![dot](dot.png "quillory-align:center;quillory-width:80")
+
+![blue](blue.png "quillory-align:sticker;quillory-width:60;quillory-pos:300,1450")
 
 ```js
 const answer = 42;
@@ -43,7 +47,7 @@ graph TD
   Start --> Finish
 ```
 
-The last line of the note.
+""" + "".join(f"Filler line {n}\n\n" for n in range(40)) + """The last line of the note.
 """
 
 
@@ -62,9 +66,10 @@ def page_sizes(pdf):
             for line in out.splitlines() if line.startswith("Page") and "size:" in line]
 
 
-def first_page(pdf, prefix):
-    """The first page at one pixel per point: (width, height, rows of RGB bytes)."""
-    subprocess.run(["pdftoppm", "-r", "72", "-f", "1", "-l", "1", "-singlefile", pdf, prefix], check=True)
+def first_page(pdf, prefix, number=1):
+    """A page (the first) at one pixel per point: (width, height, rows of RGB bytes)."""
+    subprocess.run(["pdftoppm", "-r", "72", "-f", str(number), "-l", str(number), "-singlefile", pdf, prefix],
+                   check=True)
     with open(prefix + ".ppm", "rb") as f:
         magic, width, height, _maxval, rest = f.read().split(maxsplit=4)
     assert magic == b"P6"
@@ -85,6 +90,8 @@ class PdfExportTest(unittest.TestCase):
             f.write(NOTE)
         with open(os.path.join(cls.folder, "dot.png"), "wb") as f:
             f.write(png(40, 40, (200, 30, 40)))
+        with open(os.path.join(cls.folder, "blue.png"), "wb") as f:
+            f.write(png(40, 40, (20, 40, 220)))
         cls.page = None
 
     @classmethod
@@ -155,6 +162,9 @@ class PdfExportTest(unittest.TestCase):
                             "exportPdfMargins": margins})
                 target = os.path.join(self.folder, f"{size}-{orientation}.pdf")
                 self.export_pdf(target)
+                # The layout settled: no notice that the PDF may be incomplete.
+                self.assertFalse(self.page.execute(
+                    "return document.body.textContent.includes('PDF may be incomplete')"))
                 sizes = page_sizes(target)
                 self.assertTrue(sizes)
                 for w, h in sizes:
@@ -178,10 +188,22 @@ class PdfExportTest(unittest.TestCase):
                     self.assertEqual(tuple(rows[y][3 * x:3 * x + 3]), (255, 255, 255))
                 self.assertGreaterEqual(min(y for _x, y in dark), margin_pt - 2)
                 self.assertGreaterEqual(min(x for x, _y in dark), margin_pt - 2)
+                red = [(x, y) for y, row in enumerate(rows) for x in range(px_w)
+                       if row[3 * x] > 150 and row[3 * x + 1] < 80 and row[3 * x + 2] < 80]
+                self.assertTrue(red, "the picture is not on the first page")
                 if size == "A4":
-                    shot = os.path.join(ARTIFACTS, "export-pdf-page.png")
-                    subprocess.run(["pdftoppm", "-r", "60", "-f", "1", "-l", "1", "-singlefile", "-png", target,
-                                    shot[:-4]], check=True)
+                    # Drawn 1450 px below the first sheet's top, 28 px of sheet gap above
+                    # its sheet: 300 px (225 pt) into the printed second page.
+                    _w, _h, second = first_page(target, os.path.join(self.folder, "page2"), 2)
+                    blue = [(x, y) for y, row in enumerate(second) for x in range(px_w)
+                            if row[3 * x + 2] > 150 and row[3 * x] < 80 and row[3 * x + 1] < 100]
+                    self.assertTrue(blue, "the sticker is not on the second page")
+                    self.assertAlmostEqual(min(y for _x, y in blue), 225, delta=3)
+                    self.assertAlmostEqual(min(x for x, _y in blue), 225, delta=3)
+                    for number in (1, 2):
+                        shot = os.path.join(ARTIFACTS, f"export-pdf-page{number}.png")
+                        subprocess.run(["pdftoppm", "-r", "60", "-f", str(number), "-l", str(number),
+                                        "-singlefile", "-png", target, shot[:-4]], check=True)
 
 
 if __name__ == "__main__":

@@ -22,6 +22,7 @@ import {
 } from "@codemirror/view";
 import { motionReduced } from "../../controls/motion";
 import "../../styles/pageView.css";
+import { measureDrawnOffsets, offsetAt } from "./drawnOffsets";
 import { DEFAULT_GEOMETRY, SHEET_GAP, type PageGeometry } from "./pageGeometry";
 import {
   paginate,
@@ -211,13 +212,17 @@ function blockSource(view: EditorView): BlockSource {
     });
     return height;
   };
-  const layout = (block: BlockInfo): LayoutBlock => ({
-    from: block.from,
-    top: block.top,
-    height: block.height,
-    spacer: spacerAt(block.from),
-    heading: HEADING.test(state.doc.lineAt(block.from).text),
-  });
+  const offsets = measureDrawnOffsets(view);
+  const layout = (block: BlockInfo): LayoutBlock => {
+    const offset = offsetAt(offsets, block.from);
+    return {
+      from: block.from,
+      top: block.top + offset,
+      height: block.height + offsetAt(offsets, block.to + 1) - offset,
+      spacer: spacerAt(block.from),
+      heading: HEADING.test(state.doc.lineAt(block.from).text),
+    };
+  };
   const at = (pos: number) => layout(view.lineBlockAt(pos));
   return {
     at,
