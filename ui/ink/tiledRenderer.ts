@@ -70,6 +70,7 @@ export function rendererStats(): {
 const SLICE_MS = 4;
 const SLICE_ITEMS = 160;
 const PATCH_MS = 16;
+const REST_MS = 300;
 
 const now = () => performance.now();
 const tileKey = (z: number, c: number, r: number) => `${z}|${c}|${r}`;
@@ -108,6 +109,9 @@ export class TiledRenderer {
   private shownLevel: number | null = null;
   private generation = 0;
   private clock = 0;
+  /** When the items or the view last changed: full-quality region bitmaps wait for rest. */
+  private changedAt = 0;
+  private restTimer = 0;
   private disposed = false;
   private readonly channel = new MessageChannel();
   /** Called when all visible tiles are painted. */
@@ -240,6 +244,7 @@ export class TiledRenderer {
     pages: PagedGeometry | null,
   ): void {
     if (this.disposed) return;
+    this.changedAt = now();
     const old = this.items;
     this.items = items;
     // A theme switch changes the adaptation of the same items: all is repainted.
@@ -263,6 +268,7 @@ export class TiledRenderer {
 
   setView(view: CanvasView, area: AreaSize, moving: boolean): void {
     if (this.disposed) return;
+    this.changedAt = now();
     const ratio = window.devicePixelRatio || 1;
     if (
       area.w !== this.area.w ||
@@ -304,6 +310,7 @@ export class TiledRenderer {
   dispose(): void {
     this.disposed = true;
     this.generation++;
+    clearTimeout(this.restTimer);
     live.delete(this);
     this.dropTiles();
     this.dropRegions();
@@ -599,7 +606,21 @@ export class TiledRenderer {
         return;
       }
     }
-    // Last, full-quality bitmaps of those regions; regions further away let theirs go.
+    // Last, full-quality bitmaps of those regions, once the ink and the view
+    // have rested (an erase would restart them on every move); regions
+    // further away let theirs go.
+    const rest = REST_MS - (now() - this.changedAt);
+    if (rest > 0) {
+      this.markSharp();
+      this.checkCoverage();
+      this.onSettled?.();
+      clearTimeout(this.restTimer);
+      const generation = this.generation;
+      this.restTimer = window.setTimeout(() => {
+        if (generation === this.generation) this.schedule();
+      }, rest);
+      return;
+    }
     const keys = new Set(nearby.map((region) => region.key));
     for (const region of this.regions.values())
       if (!keys.has(region.key) || !region.low) dropHigh(region);
