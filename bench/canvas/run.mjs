@@ -33,13 +33,19 @@ const ONLY = process.argv[3] ?? null;
 const HEAVY = 10_000;
 const LIGHT = 200;
 const PAGES = 50;
+/**
+ * Where the infinite canvas's strokes are moved to: into its opening view,
+ * so its strokes, erasing and added strokes happen where they show, as on
+ * the paged canvases (whose first page opens in view).
+ */
+const INFINITE_SHIFT = { x: -600, y: -400 };
 
 const percentile = (xs, p) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * p))];
 const stats = (xs) => ({ median: median(xs), min: Math.min(...xs), max: Math.max(...xs) });
 const fmt = ({ median: m, min, max }, unit = "ms") => `${m.toFixed(2)} ${unit} (${min.toFixed(2)}-${max.toFixed(2)})`;
 
 /** In the page: opens a canvas tab holding `count` generated strokes; resolves with its id. */
-function openCanvas({ spec, count, pages }) {
+function openCanvas({ spec, count, pages, shift }) {
   const store = window.quilloryStore.getState();
   store.newCanvasTab(spec);
   const id = window.quilloryStore.getState().activeId;
@@ -51,8 +57,9 @@ function openCanvas({ spec, count, pages }) {
     const slot = k % perPage;
     const row = Math.floor(slot / 8);
     const col = slot % 8;
-    const ox = spec.bg === "infinite" ? (page % 5) * 900 - 2250 : 0;
-    const oy = spec.bg === "infinite" ? Math.floor(page / 5) * 1100 - 550 : page * (1056 + 28);
+    // On the infinite canvas the first block sits in the opening view, as page 1 does on the paged one.
+    const ox = spec.bg === "infinite" ? (page % 5) * 900 + shift.x : 0;
+    const oy = spec.bg === "infinite" ? Math.floor(page / 5) * 1100 + shift.y : page * (1056 + 28);
     const x0 = ox + 60 + col * 90;
     const y0 = oy + 60 + row * 38;
     const pts = [];
@@ -269,7 +276,7 @@ async function canvasCases(browser, origin, token) {
     ["light", paged, LIGHT],
   ]) {
     const t0 = Date.now();
-    canvases[name] = await page.evaluate(openCanvas, { spec, count, pages: PAGES });
+    canvases[name] = await page.evaluate(openCanvas, { spec, count, pages: PAGES, shift: INFINITE_SHIFT });
     await page.evaluate(whenSharp);
     console.log(`${name} canvas: ${count} strokes, first sharp view ${Date.now() - t0} ms`);
   }
@@ -280,7 +287,8 @@ async function canvasCases(browser, origin, token) {
     for (const name of ["light", "paged", "infinite"]) {
       await activate(page, canvases[name]);
       await setTool(page, "pen");
-      const from = await screenPoint(page, name === "infinite" ? -2000 : 80, name === "infinite" ? -500 : 100);
+      const shift = name === "infinite" ? INFINITE_SHIFT : { x: 0, y: 0 };
+      const from = await screenPoint(page, 80 + shift.x, 100 + shift.y);
       const s = await strokeLatency(page, from);
       add(`${name}.latency`, s.latency);
       add(`${name}.latencyP95`, s.p95);
@@ -290,8 +298,8 @@ async function canvasCases(browser, origin, token) {
 
       for (const mode of ["point", "stroke"]) {
         await setTool(page, "eraser", { eraserMode: mode, eraserSize: 14 });
-        const y = name === "infinite" ? -490 + round * 7 : 150 + round * 7;
-        const x0 = name === "infinite" ? -2190 : 60;
+        const y = 150 + round * 7 + shift.y;
+        const x0 = 60 + shift.x;
         const points = Array.from({ length: 30 }, (_, i) => [x0 + i * 20, y + (i % 3) * 10]);
         const e = await page.evaluate(eraseAlong, { points });
         add(`${name}.erase.${mode}.handled`, median(e.handled));
@@ -306,8 +314,8 @@ async function canvasCases(browser, origin, token) {
       const strokeFrames = [];
       const strokeSharp = [];
       for (let k = 0; k < 5; k++) {
-        const x = name === "infinite" ? -2100 + k * 70 : 120 + k * 70;
-        const y = name === "infinite" ? -200 : 420;
+        const x = 120 + k * 70 + shift.x;
+        const y = 420 + shift.y;
         strokeFrames.push(await page.evaluate(oneStroke, { x, y }));
         strokeSharp.push(await page.evaluate(whenSharp));
       }

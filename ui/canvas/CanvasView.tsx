@@ -18,7 +18,14 @@ import {
 } from "../ink/canvasView";
 import { draw } from "../ink/draw";
 import { followsTheme } from "../ink/inkFlip";
-import { pageAt, pageCount, pageSize, stackHeight } from "../ink/geometry";
+import {
+  pageAt,
+  pageCount,
+  pageRect,
+  pageSize,
+  stackHeight,
+  strokePage,
+} from "../ink/geometry";
 import { itemsAt } from "../ink/model";
 import {
   adaptColor,
@@ -27,7 +34,7 @@ import {
 } from "../ink/paint";
 import { TiledRenderer, rendererStats } from "../ink/tiledRenderer";
 import { visibleRect } from "../ink/tiles";
-import type { CanvasSpec, InkItem } from "../ink/types";
+import type { CanvasSpec, InkItem, Rect } from "../ink/types";
 import { WetInk } from "../ink/wetInk";
 import { PdfPaper } from "../pdf/view/PdfPaper";
 import { PdfTextWorld } from "../pdf/view/PdfTextWorld";
@@ -53,6 +60,11 @@ import { useAreaSize, useCanvasView } from "./useCanvasView";
 import "../styles/canvas.css";
 
 const SETTLE_MS = 160;
+/**
+ * Items drawn as SVG while the bitmaps of the view are not painted yet: a
+ * bound, so that a dense canvas opening does not block input on its SVG.
+ */
+const FALLBACK_ITEMS = 300;
 
 // Pages served by the test server expose what the renderers hold, for benchmarks.
 if (connection.mode === "http")
@@ -131,7 +143,15 @@ export function CanvasView({
   });
   live.current = { items, view, size, adapt, pages, tabId: tab.id, control };
 
-  const renderer = useRenderer(area, items, preview, adapt, pages, view, size);
+  const { renderer, covered } = useRenderer(
+    area,
+    items,
+    preview,
+    adapt,
+    pages,
+    view,
+    size,
+  );
   const wet = useRef<WetInk | null>(null);
   const [wetShown, setWetShown] = useState(false);
 
@@ -331,6 +351,15 @@ export function CanvasView({
             selecting={active && !disabled && tool === "select"}
           />
         )}
+        {renderer && !covered && view && (
+          <FallbackInk
+            items={renderer.fallbackItems(FALLBACK_ITEMS)}
+            view={view}
+            size={size}
+            adapt={adapt}
+            pages={pages}
+          />
+        )}
         {drawn && view && (
           <svg className="qy-ink-preview" width={size.w} height={size.h}>
             <g transform={`translate(${view.x} ${view.y}) scale(${s})`}>
@@ -391,6 +420,55 @@ function PreviewPath({
   );
 }
 
+/** The ink in view as SVG, each item clipped to its page, shown until the bitmaps cover the view. */
+function FallbackInk({
+  items,
+  view,
+  size,
+  adapt,
+  pages,
+}: {
+  readonly items: readonly InkItem[];
+  readonly view: View;
+  readonly size: AreaSize;
+  readonly adapt: InkAdaptation;
+  readonly pages: PagedGeometry | null;
+}) {
+  const clips = new Map<number, Rect>();
+  const clipOf = (item: InkItem) => {
+    if (!pages) return null;
+    const page = strokePage(item, pages.n, pages);
+    if (!clips.has(page)) clips.set(page, pageRect(pages, page));
+    return page;
+  };
+  const placed = items.map((item) => ({ item, page: clipOf(item) }));
+  return (
+    <svg
+      className="qy-ink-preview qy-ink-fallback"
+      width={size.w}
+      height={size.h}
+    >
+      <defs>
+        {[...clips].map(([page, r]) => (
+          <clipPath key={page} id={`qy-fallback-page-${page}`}>
+            <rect x={r.x} y={r.y} width={r.w} height={r.h} />
+          </clipPath>
+        ))}
+      </defs>
+      <g transform={`translate(${view.x} ${view.y}) scale(${view.s})`}>
+        {placed.map(({ item, page }) => (
+          <g
+            key={item.id}
+            clipPath={page === null ? undefined : `url(#qy-fallback-page-${page})`}
+          >
+            <PreviewPath item={item} adapt={adapt} />
+          </g>
+        ))}
+      </g>
+    </svg>
+  );
+}
+
 function clipFor(item: InkItem, pages: PagedGeometry | null) {
   if (!pages) return null;
   const [x = 0, y = 0] = item.pts;
@@ -421,13 +499,15 @@ function useRenderer(
   pages: PagedGeometry | null,
   view: View | null,
   size: AreaSize,
-): TiledRenderer | null {
+): { renderer: TiledRenderer | null; covered: boolean } {
   const [renderer, setRenderer] = useState<TiledRenderer | null>(null);
   const [, setSharp] = useState(0);
+  const [covered, setCovered] = useState(false);
   useEffect(() => {
     if (!area) return;
     const made = new TiledRenderer();
     made.onSettled = () => setSharp((n) => n + 1);
+    made.onCoverage = setCovered;
     area.prepend(made.element);
     setRenderer(made);
     return () => {
@@ -437,19 +517,23 @@ function useRenderer(
     };
   }, [area]);
   const shown = preview.kind === "erase" ? preview.items : items;
+  // While the bitmaps do not cover the view its SVG stand-in follows the items and the view.
   useEffect(() => {
-    renderer?.setItems(shown, adapt, pages);
+    if (!renderer) return;
+    renderer.setItems(shown, adapt, pages);
+    if (!renderer.isCovered()) setSharp((n) => n + 1);
   }, [renderer, shown, adapt, pages]);
   useEffect(() => {
     if (!renderer || !view || size.w <= 0) return;
     renderer.setView(view, size, true);
+    if (!renderer.isCovered()) setSharp((n) => n + 1);
     const timer = setTimeout(
       () => renderer.setView(view, size, false),
       SETTLE_MS,
     );
     return () => clearTimeout(timer);
   }, [renderer, view, size]);
-  return renderer;
+  return { renderer, covered: covered && renderer !== null };
 }
 
 /** Touch pinches and wheel input; the wheel listener is not passive so Ctrl + wheel never zooms the page. */

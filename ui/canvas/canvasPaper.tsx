@@ -1,4 +1,5 @@
 /** The paper under the ink: pages of blank, ruled or textured paper, or the infinite canvas's grid. */
+import { memo } from "react";
 import { pageRect } from "../ink/geometry";
 import {
   MARGIN_X,
@@ -26,7 +27,8 @@ function Rules({ h }: { readonly h: number }) {
   );
 }
 
-export function Pages({
+/** Kept apart from the ink's renders: a pen or eraser move must not rebuild every page. */
+export const Pages = memo(function Pages({
   spec,
   geometry,
   count,
@@ -56,4 +58,4 @@ export function Pages({
       })}
     </>
   );
-}
+});

@@ -308,6 +308,28 @@ describe("tiles", () => {
     expect(index.query({ x: 2990, y: 2990, w: 30, h: 30 })).toEqual([]);
   });
 
+  it("keeps stacking order through many cuts in one place and items appended after them", () => {
+    const index = new ItemIndex(null);
+    const line = (id: string, y: number) =>
+      stroke(id, [0, y, 0.5, 100, y, 0.5]);
+    let items = [line("a", 0), line("b", 1), line("c", 2)];
+    index.append(items);
+    // Each round cuts the middle stroke in two: the stretch between its
+    // neighbours grows finer until the whole list has to be renumbered.
+    for (let round = 0; round < 60; round++) {
+      const at = Math.floor(items.length / 2);
+      const cut = items[at]!;
+      const pieces = [line(`${cut.id}L`, 1), line(`${cut.id}R`, 1)];
+      const next = [...items.slice(0, at), ...pieces, ...items.slice(at + 1)];
+      index.update([cut], pieces, next, at, at + 2);
+      items = next;
+      expect(index.query({ x: -10, y: -10, w: 200, h: 40 })).toEqual(items);
+    }
+    const top = line("top", 1);
+    index.append([top]);
+    expect(index.query({ x: -10, y: -10, w: 200, h: 40 }).at(-1)).toBe(top);
+  });
+
   it("finds the items of a page in stacking order, arrows padded for their heads", () => {
     const index = new ItemIndex({ w: 816, h: 1056, n: 3 });
     const onSecond = stroke("b", [100, 1200, 0.5, 120, 1210, 0.5]);

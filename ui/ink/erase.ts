@@ -88,65 +88,121 @@ export interface EraseResult {
   readonly label: string;
 }
 
+/** Side of the cells the eraser looks items up in, in canvas units. */
+const ERASE_CELL = 256;
+/** Items spanning more cells than this on a side are checked on every move instead. */
+const ERASE_SPAN = 16;
+
+/**
+ * Items bucketed by the cells their boxes touch, so a move of the eraser
+ * looks at the items near it rather than at the whole canvas.
+ */
+class EraseGrid {
+  private readonly cells = new Map<string, InkItem[]>();
+  private readonly wide: InkItem[] = [];
+
+  constructor(items: Iterable<InkItem>) {
+    for (const item of items) this.add(item);
+  }
+
+  add(item: InkItem): void {
+    const box = itemBox(item);
+    const i0 = Math.floor(box.x / ERASE_CELL);
+    const j0 = Math.floor(box.y / ERASE_CELL);
+    const i1 = Math.floor((box.x + box.w) / ERASE_CELL);
+    const j1 = Math.floor((box.y + box.h) / ERASE_CELL);
+    if (i1 - i0 >= ERASE_SPAN || j1 - j0 >= ERASE_SPAN) {
+      this.wide.push(item);
+      return;
+    }
+    for (let i = i0; i <= i1; i++)
+      for (let j = j0; j <= j1; j++) {
+        const key = `${i},${j}`;
+        const cell = this.cells.get(key);
+        if (cell) cell.push(item);
+        else this.cells.set(key, [item]);
+      }
+  }
+
+  /** Items whose cells come within r of (x, y); a superset of those the eraser can touch. */
+  near(x: number, y: number, r: number): Set<InkItem> {
+    const found = new Set<InkItem>(this.wide);
+    const i0 = Math.floor((x - r) / ERASE_CELL);
+    const j0 = Math.floor((y - r) / ERASE_CELL);
+    const i1 = Math.floor((x + r) / ERASE_CELL);
+    const j1 = Math.floor((y + r) / ERASE_CELL);
+    for (let i = i0; i <= i1; i++)
+      for (let j = j0; j <= j1; j++)
+        for (const item of this.cells.get(`${i},${j}`) ?? []) found.add(item);
+    return found;
+  }
+}
+
+/** Grids of item lists already looked at: a second gesture on unchanged ink reuses the first's. */
+const grids = new WeakMap<readonly InkItem[], EraseGrid>();
+
 /**
  * One eraser gesture: a working copy of the items that each move erases
- * from, and at the end the change it made as one action.
+ * from, and at the end the change it made as one action. A move costs the
+ * items near the eraser, not the whole canvas.
  */
 export class EraseSession {
   /** The items as shown while erasing, in stacking order. */
-  private working: Map<string, InkItem>;
-  private readonly before: ReadonlyMap<string, InkItem>;
-  private readonly made = new Set<string>();
+  private working: InkItem[];
+  private readonly before: readonly InkItem[];
+  /** Items of `working`: grid entries that are not here were erased. */
+  private readonly present: Set<InkItem>;
+  /** Pieces cut in this gesture, looked up beside the shared grid. */
+  private readonly pieces: EraseGrid;
+  private readonly grid: EraseGrid;
+  private readonly made = new Set<InkItem>();
 
   constructor(items: readonly InkItem[]) {
-    this.working = new Map(items.map((item) => [item.id, item]));
-    this.before = new Map(this.working);
+    this.before = items;
+    this.working = [...items];
+    this.present = new Set(items);
+    let grid = grids.get(items);
+    if (!grid) {
+      grid = new EraseGrid(items);
+      grids.set(items, grid);
+    }
+    this.grid = grid;
+    this.pieces = new EraseGrid([]);
   }
 
   /** Erases at one point; true when the working set changed. */
   eraseAt(x: number, y: number, r: number, partial: boolean): boolean {
     let changed = false;
-    let next: Map<string, InkItem> | null = null;
-    for (const [id, item] of this.working) {
-      const result =
-        item.locked || item.kind === "image"
-          ? null
-          : eraseAt(item, x, y, r, partial);
-      if (!result) {
-        next?.set(id, item);
+    const reach = r + 2;
+    const near = this.grid.near(x, y, reach);
+    for (const piece of this.pieces.near(x, y, reach)) near.add(piece);
+    for (const item of near) {
+      if (!this.present.has(item) || item.locked || item.kind === "image")
         continue;
-      }
-      if (!next) {
-        next = new Map();
-        for (const [keptId, kept] of this.working) {
-          if (keptId === id) break;
-          next.set(keptId, kept);
-        }
-      }
+      const result = eraseAt(item, x, y, r, partial);
+      if (!result) continue;
       changed = true;
-      this.made.delete(id);
       // Pieces take the place of the stroke they were cut from.
+      this.working.splice(this.working.indexOf(item), 1, ...result);
+      this.present.delete(item);
+      this.made.delete(item);
       for (const piece of result) {
-        this.made.add(piece.id);
-        next.set(piece.id, piece);
+        this.present.add(piece);
+        this.made.add(piece);
+        this.pieces.add(piece);
       }
     }
-    if (next) this.working = next;
     return changed;
   }
 
   items(): InkItem[] {
-    return [...this.working.values()];
+    return [...this.working];
   }
 
   /** The change to commit, or null when nothing was erased. */
   result(): EraseResult | null {
-    const del = [...this.before.values()].filter(
-      (item) => this.working.get(item.id) !== item,
-    );
-    const add = [...this.working.values()].filter((item) =>
-      this.made.has(item.id),
-    );
+    const del = this.before.filter((item) => !this.present.has(item));
+    const add = this.working.filter((item) => this.made.has(item));
     if (!del.length && !add.length) return null;
     const label =
       add.length > 0 && del.length <= add.length

@@ -1,7 +1,8 @@
 /**
  * Region bitmaps of the tiled renderer: the ink of each page (paged
  * canvases) or of each 1024-unit cell (infinite ones) painted coarsely at
- * 0.3 pixels a unit. They are cheap to keep and fill what the tiles have
+ * 0.3 pixels a unit, and for the regions near the view a second bitmap in
+ * full quality at about screen resolution. They fill what the tiles have
  * not painted yet, and they make the image shown beyond the sharp view
  * while a pan or pinch runs.
  */
@@ -25,6 +26,104 @@ export interface Region {
   painted: boolean;
   /** The bitmap misses changes: it is still shown until repainted. */
   stale: boolean;
+  /** The full-quality bitmap, once completely painted, and its pixels per unit. */
+  high: { readonly canvas: HTMLCanvasElement; readonly scale: number } | null;
+  /** The high bitmap misses changes: it is shown until its replacement is complete. */
+  highStale: boolean;
+  /** A high bitmap being painted: its canvas, scale, items and how far it got. */
+  highNext: {
+    readonly canvas: HTMLCanvasElement;
+    readonly scale: number;
+    readonly items: InkItem[];
+    at: number;
+  } | null;
+}
+
+export function newRegion(key: string, rect: Rect): Region {
+  return {
+    key,
+    rect,
+    low: null,
+    painted: false,
+    stale: false,
+    high: null,
+    highStale: false,
+    highNext: null,
+  };
+}
+
+/** Pixels per unit of a region's high bitmap: screen sharpness, at most three million pixels. */
+export function highScale(rect: Rect, ratio: number): number {
+  return Math.min(1.5 * ratio, Math.sqrt(3_000_000 / (rect.w * rect.h)));
+}
+
+/** Bytes a region's bitmaps hold, replacements being painted included. */
+export function regionBytes(region: Region): number {
+  let px = 0;
+  if (region.low) px += region.low.width * region.low.height;
+  if (region.high) px += region.high.canvas.width * region.high.canvas.height;
+  if (region.highNext)
+    px += region.highNext.canvas.width * region.highNext.canvas.height;
+  return px * 4;
+}
+
+/** Lets go of a region's high bitmaps. */
+export function dropHigh(region: Region): void {
+  if (region.high) region.high.canvas.width = 0;
+  if (region.highNext) region.highNext.canvas.width = 0;
+  region.high = null;
+  region.highNext = null;
+  region.highStale = false;
+}
+
+/**
+ * A context drawing canvas units onto a region bitmap of `scale` pixels a
+ * unit, clipped to the region; its state is saved, for the caller to restore.
+ */
+export function regionContext(
+  canvas: HTMLCanvasElement,
+  rect: Rect,
+  scale: number,
+): CanvasRenderingContext2D {
+  const ctx = canvas.getContext("2d")!;
+  ctx.save();
+  ctx.setTransform(scale, 0, 0, scale, -rect.x * scale, -rect.y * scale);
+  ctx.beginPath();
+  ctx.rect(rect.x, rect.y, rect.w, rect.h);
+  ctx.clip();
+  return ctx;
+}
+
+/**
+ * Draws a region's best bitmap onto `ctx` (whose transform maps canvas
+ * units) at `pixelsPerUnit` on screen: the high one when it is sharper than
+ * the low one would look and is not out of date while the low one is fresh.
+ */
+export function drawRegion(
+  ctx: CanvasRenderingContext2D,
+  region: Region,
+  pixelsPerUnit: number,
+): void {
+  const r = region.rect;
+  const high = region.high;
+  const useHigh =
+    high &&
+    pixelsPerUnit > 1.5 * LOW_SCALE &&
+    (!region.highStale || !region.low || region.stale);
+  if (useHigh) {
+    const { canvas, scale } = high;
+    ctx.drawImage(
+      canvas, 0, 0, canvas.width, canvas.height,
+      r.x, r.y, canvas.width / scale, canvas.height / scale,
+    );
+    return;
+  }
+  const low = region.low;
+  if (!low) return;
+  ctx.drawImage(
+    low, 0, 0, low.width, low.height,
+    r.x, r.y, low.width / LOW_SCALE, low.height / LOW_SCALE,
+  );
 }
 
 /** The regions whose rectangles meet `rect`. */

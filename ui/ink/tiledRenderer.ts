@@ -12,6 +12,7 @@ import {
   drawLevel,
   itemBox,
   overlaps,
+  TILE_BUDGET_BYTES,
   tilePixels,
   tileUnits,
   tilesAllowed,
@@ -20,9 +21,14 @@ import {
 } from "./tiles";
 import type { InkItem, Rect } from "./types";
 import {
-  LOW_SCALE,
+  dropHigh,
+  drawRegion,
+  highScale,
+  newRegion,
   paintLow,
   paintLowItems,
+  regionBytes,
+  regionContext,
   regionsMeeting,
   type Region,
 } from "./regions";
@@ -64,6 +70,7 @@ export function rendererStats(): {
 const SLICE_MS = 4;
 const SLICE_ITEMS = 160;
 const PATCH_MS = 16;
+const REST_MS = 300;
 
 const now = () => performance.now();
 const tileKey = (z: number, c: number, r: number) => `${z}|${c}|${r}`;
@@ -102,10 +109,16 @@ export class TiledRenderer {
   private shownLevel: number | null = null;
   private generation = 0;
   private clock = 0;
+  /** When the items or the view last changed: full-quality region bitmaps wait for rest. */
+  private changedAt = 0;
+  private restTimer = 0;
   private disposed = false;
   private readonly channel = new MessageChannel();
   /** Called when all visible tiles are painted. */
   onSettled: (() => void) | null = null;
+  /** Called when the view comes to show its ink from bitmaps, or stops doing so. */
+  onCoverage: ((covered: boolean) => void) | null = null;
+  private covered = false;
 
   constructor() {
     this.element = document.createElement("div");
@@ -134,9 +147,24 @@ export class TiledRenderer {
 
   private regionBytes(): number {
     let bytes = 0;
-    for (const region of this.regions.values())
-      if (region.low) bytes += region.low.width * region.low.height * 4;
+    for (const region of this.regions.values()) bytes += regionBytes(region);
     return bytes;
+  }
+
+  /**
+   * Whether a region's high bitmap may be made: full-quality region bitmaps
+   * together take at most a quarter of this renderer's share of the budget,
+   * so the tiles of the view always keep room.
+   */
+  private highFits(region: Region): boolean {
+    const share = TILE_BUDGET_BYTES / Math.max(1, live.size);
+    let high = 0;
+    for (const r of this.regions.values())
+      if (r.high) high += r.high.canvas.width * r.high.canvas.height * 4;
+    const k = highScale(region.rect, this.ratio);
+    const bytes =
+      Math.ceil(region.rect.w * k) * Math.ceil(region.rect.h * k) * 4;
+    return high + bytes <= share / 4;
   }
 
   /** Tiles this renderer may keep: its share of the budget, less what its region bitmaps take. */
@@ -155,6 +183,53 @@ export class TiledRenderer {
     return this.settled !== null && this.missing().length === 0;
   }
 
+  /**
+   * Whether the sharp canvas shows the ink of the whole settled view, from
+   * finished tiles or from region bitmaps (stale ones included).
+   */
+  isCovered(): boolean {
+    if (!this.settled || this.area.w <= 0) return false;
+    if (this.missing().length === 0) return true;
+    return this.regionsIn(visibleRect(this.settled, this.area)).every(
+      (region) => region.painted,
+    );
+  }
+
+  /**
+   * What to draw in place of the bitmaps while the view is not covered: the
+   * items in view in regions not painted yet, in stacking order, at most
+   * `cap` of them so that drawing them stays quick whatever the canvas holds.
+   */
+  fallbackItems(cap: number): InkItem[] {
+    if (!this.settled || this.area.w <= 0) return [];
+    const shown = visibleRect(this.settled, this.area);
+    const found: InkItem[] = [];
+    for (const region of this.regionsIn(shown)) {
+      if (region.painted) continue;
+      const r = region.rect;
+      const x = Math.max(r.x, shown.x);
+      const y = Math.max(r.y, shown.y);
+      const part = {
+        x,
+        y,
+        w: Math.min(r.x + r.w, shown.x + shown.w) - x,
+        h: Math.min(r.y + r.h, shown.y + shown.h) - y,
+      };
+      for (const item of this.index.query(part)) {
+        if (found.length >= cap) return found;
+        if (!found.includes(item)) found.push(item);
+      }
+    }
+    return found;
+  }
+
+  private checkCoverage(): void {
+    const covered = this.isCovered();
+    if (covered === this.covered) return;
+    this.covered = covered;
+    this.onCoverage?.(covered);
+  }
+
   /** Marks the sharp canvas with the view it shows complete, for tests and benchmarks. */
   private markSharp(): void {
     const v = this.settled;
@@ -169,6 +244,7 @@ export class TiledRenderer {
     pages: PagedGeometry | null,
   ): void {
     if (this.disposed) return;
+    this.changedAt = now();
     const old = this.items;
     this.items = items;
     // A theme switch changes the adaptation of the same items: all is repainted.
@@ -192,6 +268,7 @@ export class TiledRenderer {
 
   setView(view: CanvasView, area: AreaSize, moving: boolean): void {
     if (this.disposed) return;
+    this.changedAt = now();
     const ratio = window.devicePixelRatio || 1;
     if (
       area.w !== this.area.w ||
@@ -233,6 +310,7 @@ export class TiledRenderer {
   dispose(): void {
     this.disposed = true;
     this.generation++;
+    clearTimeout(this.restTimer);
     live.delete(this);
     this.dropTiles();
     this.dropRegions();
@@ -249,8 +327,10 @@ export class TiledRenderer {
   }
 
   private dropRegions(): void {
-    for (const region of this.regions.values())
+    for (const region of this.regions.values()) {
       if (region.low) region.low.width = 0;
+      dropHigh(region);
+    }
     this.regions.clear();
   }
 
@@ -265,7 +345,7 @@ export class TiledRenderer {
     return regionsMeeting(rect, this.pages).map(({ key, rect: r }) => {
       let region = this.regions.get(key);
       if (!region) {
-        region = { key, rect: r, low: null, painted: false, stale: false };
+        region = newRegion(key, r);
         this.regions.set(key, region);
       }
       return region;
@@ -282,23 +362,17 @@ export class TiledRenderer {
     );
   }
 
-  /** Draws the region bitmaps meeting the settled view onto `ctx`, whose transform maps canvas units. */
-  private drawRegions(ctx: CanvasRenderingContext2D, rect: Rect): void {
-    for (const region of this.regionsIn(rect)) {
-      if (!region.low) continue;
-      const r = region.rect;
-      ctx.drawImage(
-        region.low,
-        0,
-        0,
-        region.low.width,
-        region.low.height,
-        r.x,
-        r.y,
-        region.low.width / LOW_SCALE,
-        region.low.height / LOW_SCALE,
-      );
-    }
+  /**
+   * Draws the region bitmaps meeting `rect` onto `ctx`, whose transform maps
+   * canvas units to `pixelsPerUnit` device pixels.
+   */
+  private drawRegions(
+    ctx: CanvasRenderingContext2D,
+    rect: Rect,
+    pixelsPerUnit: number,
+  ): void {
+    for (const region of this.regionsIn(rect))
+      drawRegion(ctx, region, pixelsPerUnit);
   }
 
   /**
@@ -329,7 +403,7 @@ export class TiledRenderer {
     const ctx = g.getContext("2d")!;
     ctx.setTransform(b, 0, 0, b, -rect.x * b, -rect.y * b);
     ctx.imageSmoothingQuality = "low";
-    this.drawRegions(ctx, rect);
+    this.drawRegions(ctx, rect, b);
     const shown = visibleRect(settled, this.area);
     ctx.clearRect(shown.x, shown.y, shown.w, shown.h);
     this.gestureRect = rect;
@@ -417,7 +491,7 @@ export class TiledRenderer {
     const v = this.settled;
     const d = this.ratio;
     ctx.setTransform(v.s * d, 0, 0, v.s * d, v.x * d, v.y * d);
-    this.drawRegions(ctx, visibleRect(v, this.area));
+    this.drawRegions(ctx, visibleRect(v, this.area), v.s * d);
     ctx.setTransform(1, 0, 0, 1, 0, 0);
     const sharpEnough = 0.95 * Math.min(this.settled.s, 1.5);
     const view = visibleRect(this.settled, this.area);
@@ -438,6 +512,7 @@ export class TiledRenderer {
   private schedule(): void {
     if (this.disposed) return;
     this.markSharp();
+    this.checkCoverage();
     this.channel.port2.postMessage(++this.generation);
   }
 
@@ -522,7 +597,8 @@ export class TiledRenderer {
       w: shown.w * 3,
       h: shown.h * 3,
     };
-    for (const region of this.regionsIn(near)) {
+    const nearby = this.regionsIn(near);
+    for (const region of nearby) {
       if (region.painted && !region.stale) continue;
       this.paintRegion(region);
       if (now() - start > SLICE_MS) {
@@ -530,8 +606,73 @@ export class TiledRenderer {
         return;
       }
     }
+    // Last, full-quality bitmaps of those regions, once the ink and the view
+    // have rested (an erase would restart them on every move); regions
+    // further away let theirs go.
+    const rest = REST_MS - (now() - this.changedAt);
+    if (rest > 0) {
+      this.markSharp();
+      this.checkCoverage();
+      this.onSettled?.();
+      clearTimeout(this.restTimer);
+      const generation = this.generation;
+      this.restTimer = window.setTimeout(() => {
+        if (generation === this.generation) this.schedule();
+      }, rest);
+      return;
+    }
+    const keys = new Set(nearby.map((region) => region.key));
+    for (const region of this.regions.values())
+      if (!keys.has(region.key) || !region.low) dropHigh(region);
+    for (const region of nearby) {
+      if (!region.low || (region.high && !region.highStale)) continue;
+      if (!region.highNext && !this.highFits(region)) continue;
+      budget = this.paintHigh(region, budget, start);
+      if (budget <= 0 || now() - start > SLICE_MS) {
+        this.schedule();
+        return;
+      }
+    }
     this.markSharp();
+    this.checkCoverage();
     this.onSettled?.();
+  }
+
+  /** Paints part of a region's high bitmap; it replaces the shown one when complete. */
+  private paintHigh(region: Region, budget: number, start: number): number {
+    if (!region.highNext) {
+      const scale = highScale(region.rect, this.ratio);
+      const canvas = document.createElement("canvas");
+      canvas.width = Math.max(1, Math.ceil(region.rect.w * scale));
+      canvas.height = Math.max(1, Math.ceil(region.rect.h * scale));
+      region.highNext = {
+        canvas,
+        scale,
+        items: this.index.query(region.rect),
+        at: 0,
+      };
+    }
+    const next = region.highNext;
+    const ctx = regionContext(next.canvas, region.rect, next.scale);
+    try {
+      while (next.at < next.items.length) {
+        const item = next.items[next.at++]!;
+        paintItem(ctx, item, this.adapt, this.pages, () =>
+          this.pictureLoaded(item),
+        );
+        budget--;
+        if (budget <= 0 || now() - start > SLICE_MS) break;
+      }
+    } finally {
+      ctx.restore();
+    }
+    if (next.at >= next.items.length) {
+      if (region.high) region.high.canvas.width = 0;
+      region.high = { canvas: next.canvas, scale: next.scale };
+      region.highNext = null;
+      region.highStale = false;
+    }
+    return budget;
   }
 
   /** Paints part of a tile's items into its replacement bitmap; the replacement is swapped in when complete. */
@@ -600,6 +741,7 @@ export class TiledRenderer {
               this.pictureLoaded(picture),
             );
           else region.stale = true;
+          this.appendHigh(region, item);
         }
     for (const item of added) {
       const box = itemBox(item);
@@ -624,16 +766,29 @@ export class TiledRenderer {
 
   /** Items removed, changed or restacked: only the rectangles that changed are repainted. */
   private replace(old: readonly InkItem[], items: readonly InkItem[]): void {
-    const kept = new Set(items);
-    const before = new Set(old);
-    const removed = old.filter((item) => !kept.has(item));
-    const added = items.filter((item) => !before.has(item));
+    // Only the stretch between the unchanged head and tail is compared: an
+    // erase or an edit touches a few neighbours, not the whole list.
+    let head = 0;
+    const shorter = Math.min(old.length, items.length);
+    while (head < shorter && old[head] === items[head]) head++;
+    let tail = 0;
+    while (
+      tail < shorter - head &&
+      old[old.length - 1 - tail] === items[items.length - 1 - tail]
+    )
+      tail++;
+    const was = old.slice(head, old.length - tail);
+    const is = items.slice(head, items.length - tail);
+    const kept = new Set(is);
+    const before = new Set(was);
+    const removed = was.filter((item) => !kept.has(item));
+    const added = is.filter((item) => !before.has(item));
     const changed: Rect[] = [...removed, ...added].map(itemBox);
     if (!changed.length) {
       // Same items, new order.
-      for (const item of items) changed.push(itemBox(item));
+      for (const item of is) changed.push(itemBox(item));
     }
-    this.index.update(removed, added, items);
+    this.index.update(removed, added, items, head, items.length - tail);
     this.regionsChanged([...removed, ...added]);
     if (changed.length > items.length / 2 + 32) {
       for (const tile of this.tiles.values()) this.restart(tile);
@@ -655,12 +810,36 @@ export class TiledRenderer {
     this.schedule();
   }
 
+  /** A new item on top: painted onto a fresh high bitmap, queued on one being painted. */
+  private appendHigh(region: Region, item: InkItem): void {
+    if (region.highNext) {
+      region.highNext.items.push(item);
+      return;
+    }
+    const high = region.high;
+    if (!high) return;
+    if (region.highStale) return;
+    const ctx = regionContext(high.canvas, region.rect, high.scale);
+    try {
+      paintItem(ctx, item, this.adapt, this.pages, () =>
+        this.pictureLoaded(item),
+      );
+    } finally {
+      ctx.restore();
+    }
+  }
+
   /** Regions the items lie in keep showing their bitmaps until repainted. */
   private regionsChanged(items: readonly InkItem[]): void {
     for (const item of items)
       for (const { key } of regionsMeeting(itemBox(item), this.pages)) {
         const region = this.regions.get(key);
-        if (region) region.stale = true;
+        if (!region) continue;
+        region.stale = true;
+        region.highStale = true;
+        // A replacement being painted misses the change: it starts again.
+        if (region.highNext) region.highNext.canvas.width = 0;
+        region.highNext = null;
       }
   }
 

@@ -114,6 +114,8 @@ export class ItemIndex {
   private readonly buckets = new Map<string, InkItem[]>();
   private readonly oversize: InkItem[] = [];
   private readonly order = new Map<InkItem, number>();
+  /** The highest stacking number given. */
+  private top = -1;
 
   constructor(
     private readonly pages: (PageGeometry & { readonly n: number }) | null,
@@ -126,7 +128,7 @@ export class ItemIndex {
   /** Adds items on top of those already there. */
   append(items: readonly InkItem[]): void {
     for (const item of items) {
-      this.order.set(item, this.order.size);
+      this.order.set(item, ++this.top);
       for (const key of this.keysOf(item)) {
         if (key === null) {
           this.oversize.push(item);
@@ -141,15 +143,19 @@ export class ItemIndex {
 
   /**
    * Takes `removed` out and puts `added` in, with the stacking order of
-   * `items` (the whole new list): a few changed items cost their buckets,
-   * not a rebuild.
+   * `items` (the whole new list), whose entries from `from` to `to` are the
+   * only ones that may have moved: a few changed items cost their buckets
+   * and that stretch, not a rebuild.
    */
   update(
     removed: readonly InkItem[],
     added: readonly InkItem[],
     items: readonly InkItem[],
+    from = 0,
+    to = items.length,
   ): void {
     for (const item of removed) {
+      this.order.delete(item);
       for (const key of this.keysOf(item)) {
         const list = key === null ? this.oversize : this.buckets.get(key);
         const at = list?.indexOf(item) ?? -1;
@@ -157,8 +163,7 @@ export class ItemIndex {
         if (key === null) break;
       }
     }
-    this.order.clear();
-    items.forEach((item, i) => this.order.set(item, i));
+    this.renumber(items, from, to);
     for (const item of added)
       for (const key of this.keysOf(item)) {
         if (key === null) {
@@ -171,6 +176,30 @@ export class ItemIndex {
       }
   }
 
+  /**
+   * Gives the items from `from` to `to` stacking numbers between those of
+   * their unchanged neighbours; when the gap has grown too fine for them,
+   * the whole list is numbered afresh.
+   */
+  private renumber(items: readonly InkItem[], from: number, to: number): void {
+    const low = from > 0 ? this.order.get(items[from - 1]!) : -1;
+    const high =
+      to < items.length ? this.order.get(items[to]!) : Number.MAX_VALUE;
+    const count = to - from;
+    if (low !== undefined && high !== undefined) {
+      const step =
+        high === Number.MAX_VALUE ? 1 : (high - low) / (count + 1);
+      if (step > 1e-6 * Math.max(1, Math.abs(low))) {
+        for (let i = 0; i < count; i++)
+          this.order.set(items[from + i]!, low + step * (i + 1));
+        this.top = Math.max(this.top, low + step * count);
+        return;
+      }
+    }
+    this.order.clear();
+    items.forEach((item, i) => this.order.set(item, i));
+    this.top = items.length - 1;
+  }
   /** The bucket keys of an item; [null] when it belongs to the oversize list. */
   keysOf(item: InkItem): (string | null)[] {
     if (this.pages) {

@@ -156,6 +156,44 @@ describe("an eraser gesture", () => {
     });
   });
 
+  it("finds what it touches among many strokes, pieces cut earlier in the gesture included", () => {
+    // A grid of short strokes, some of them far apart and one spanning everything.
+    const many = Array.from({ length: 400 }, (_, k) =>
+      stroke(`k${k}`, [
+        (k % 20) * 300,
+        Math.floor(k / 20) * 300,
+        0.5,
+        (k % 20) * 300 + 100,
+        Math.floor(k / 20) * 300,
+        0.5,
+      ]),
+    );
+    const xsAlong = Array.from({ length: 1401 }, (_, k) => -5000 + k * 10);
+    const long = stroke(
+      "long",
+      xsAlong.flatMap((x) => [x, 1250, 0.5]),
+      { size: 2 },
+    );
+    const session = new EraseSession([...many, long]);
+    expect(session.eraseAt(3050, 600, 3, false)).toBe(true);
+    expect(session.eraseAt(8000, 1250, 3, true)).toBe(true);
+    expect(session.eraseAt(7990, 1250, 30, true)).toBe(true);
+    const left = session.items();
+    expect(left).toHaveLength(401);
+    expect(left.map((item) => item.id)).not.toContain("k50");
+    const ends = left
+      .slice(-2)
+      .map((item) => [item.pts[0], item.pts[item.pts.length - 3]]);
+    expect(ends).toEqual([
+      [-5000, 7950],
+      [8030, 9000],
+    ]);
+    expect(session.result()).toMatchObject({
+      del: [{ id: "k50" }, { id: "long" }],
+    });
+    expect(session.result()!.add).toEqual(left.slice(-2));
+  });
+
   it("never erases locked items or pictures", () => {
     const locked = { ...line(), id: "l", locked: true };
     const picture = { ...line(), id: "p", kind: "image" as const };
