@@ -36,18 +36,35 @@ function makePage(size) {
   return parts.join("");
 }
 
+const CONTENT = ".qy-editor-scroll[data-active] .cm-content";
+
+/**
+ * Empties the note with the editor's own Select All and Delete. (The page's
+ * select-all reaches only the lines on screen: the rest of an earlier paste
+ * stayed, and the next paste went into a note millions of characters long.)
+ */
+async function emptyNote(page) {
+  await page.locator(CONTENT).focus();
+  await page.keyboard.press("Control+a");
+  await page.keyboard.press("Delete");
+  await page.waitForFunction(
+    (selector) => document.querySelector(selector).textContent === "" && !document.querySelector(".qy-paste-busy"),
+    CONTENT,
+    { timeout: 120_000 },
+  );
+}
+
 /**
  * Empties the note, pastes `html` (or only `plain`) and returns the time until
  * the note shows text and a frame is drawn, and the longest task meanwhile, in ms.
  */
-function pasteTime(page, html, plain) {
+async function pasteTime(page, html, plain) {
+  await emptyNote(page);
   return page.evaluate(
-    async ({ html, plain }) => {
-      const content = document.querySelector(".qy-editor-scroll[data-active] .cm-content");
+    async ({ html, plain, selector }) => {
+      const content = document.querySelector(selector);
       const frame = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r)));
       content.focus();
-      document.execCommand("selectAll");
-      document.execCommand("delete");
       await frame();
       await new Promise((r) => setTimeout(r, 300));
       let longest = 0;
@@ -69,7 +86,7 @@ function pasteTime(page, html, plain) {
       observer.disconnect();
       return { total, longest };
     },
-    { html, plain },
+    { html, plain, selector: CONTENT },
   );
 }
 

@@ -6,11 +6,16 @@
 //       same page (the folder search and every file read, 8 at a time);
 //   (b) key press to next frame in a note with 500 links, next to the same
 //       note with the links written as plain text;
-//   (c) key press to next frame in a 5 MB note with the find bar open on a
-//       one-letter query, and with spelling on, each next to the same note
-//       with find closed and spelling off.
-// Pairs run in interleaved rounds (order alternating); the report gives the
-// median of the round medians, their range and the ratio.
+//   (c) key press to next frame with the find bar open on a one-letter
+//       query, and with spelling on, each next to the same note with find
+//       closed and spelling off, in a 50 KB and a 5 MB note (the growth);
+//       and the time from typing that query to its count on screen.
+// Pairs run in interleaved rounds (order alternating); each section reports
+// the median of the round medians, their range and the ratio as soon as it
+// ends. Every section runs in a page of its own, in a folder of its own (so
+// no section's workspace loads behind another's), and is tried again once
+// when its page fails under load; a section that fails twice is reported as
+// such and the others still run.
 // Needs a built UI and host test server. Usage: node bench/links/run.mjs [rounds]
 
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
@@ -57,9 +62,50 @@ async function openFile(page, token, file) {
 
 const interleave = (variants, measure) => interleaveRounds(variants, ROUNDS, measure);
 
+const NOTE_SIZES = { "50 KB": 50 * 1024, "5 MB": 5 * 1024 * 1024 };
+const summary = {};
+
+const fmt = (xs) =>
+  `${median(xs).toFixed(1).padStart(7)} ms (range ${Math.min(...xs).toFixed(1)}–${Math.max(...xs).toFixed(1)})`;
+
+/** Runs one section, once more when its page fails; a second failure is reported and the run goes on. */
+async function section(name, run) {
+  for (let attempt = 1; attempt <= 2; attempt++) {
+    try {
+      await run();
+      return;
+    } catch (error) {
+      console.log(`${name}: attempt ${attempt} failed: ${String(error?.message ?? error).split("\n")[0]}`);
+    }
+  }
+  console.log(`${name}: not measured`);
+}
+
+/** Runs `use` with a page of its own, closed afterwards whatever happens. */
+async function withApp(browser, origin, token, use) {
+  const { context, page } = await newApp(browser, origin, token);
+  try {
+    await use(page);
+  } finally {
+    await context.close().catch(() => {});
+  }
+}
+
+/** Opens the find bar on `query`; returns the time from filling it to the count being shown. */
+async function openFindOn(page, query) {
+  await page.keyboard.press("Control+f");
+  const field = page.getByRole("textbox", { name: "Find" });
+  await field.waitFor();
+  const start = Date.now();
+  await field.fill(query);
+  await page.waitForFunction(() => /\d+ of \d+/.test(document.querySelector(".qy-find-count")?.textContent ?? ""), null, {
+    timeout: 120_000,
+    polling: "raf",
+  });
+  return Date.now() - start;
+}
+
 function report(title, rounds, [base, other]) {
-  const fmt = (xs) =>
-    `${median(xs).toFixed(1).padStart(7)} ms (range ${Math.min(...xs).toFixed(1)}–${Math.max(...xs).toFixed(1)})`;
   console.log(title);
   console.log(`  ${base.padEnd(40)} ${fmt(rounds[base])}`);
   console.log(`  ${other.padEnd(40)} ${fmt(rounds[other])}`);
@@ -114,61 +160,94 @@ async function main() {
   const work = mkdtempSync(path.join(tmpdir(), "qy-bench-links-"));
   const folder = path.join(work, "workspace");
   writeWorkspace(folder);
-  const linked = path.join(work, "linked.md");
-  const plain = path.join(work, "plain.md");
-  const large = path.join(work, "large.md");
+  const folderOf = (name) => {
+    const dir = path.join(work, name);
+    mkdirSync(dir, { recursive: true });
+    return dir;
+  };
+  const linked = path.join(folderOf("typing"), "linked.md");
+  const plain = path.join(work, "typing", "plain.md");
   writeFileSync(linked, linkNote(false));
   writeFileSync(plain, linkNote(true));
-  writeFileSync(large, makeNote(5 * 1024 * 1024));
+  const notes = Object.fromEntries(
+    Object.entries(NOTE_SIZES).map(([name, size]) => {
+      const file = path.join(folderOf(`note ${name.replace(" ", "")}`), `note${name.replace(" ", "")}.md`);
+      writeFileSync(file, makeNote(size));
+      return [name, file];
+    }),
+  );
   const { child, origin, token } = await startServer(work);
   const browser = await launchChromium();
   try {
+    console.log(`workspace: ${NOTES} notes with ${LINKS_PER_NOTE} links each; ${ROUNDS} interleaved rounds, ${PRESSES} key presses per round`);
     const note = path.join(folder, "part0", "note0.md");
-    const backlinks = await interleave(["bare folder read", "first backlinks"], (variant) =>
-      variant === "first backlinks" ? firstBacklinks(browser, origin, token, note) : bareRead(browser, origin, token, folder),
+    await section("time to first backlinks (from opening the note, Wikilinks tab shown)", async () => {
+      const rounds = await interleave(["bare folder read", "first backlinks"], (variant) =>
+        variant === "first backlinks" ? firstBacklinks(browser, origin, token, note) : bareRead(browser, origin, token, folder),
+      );
+      report("time to first backlinks (from opening the note, Wikilinks tab shown)", rounds, ["bare folder read", "first backlinks"]);
+    });
+
+    await section("key press to next frame, note with 500 links", () =>
+      withApp(browser, origin, token, async (page) => {
+        await openFile(page, token, plain);
+        await openFile(page, token, linked);
+        const rounds = await interleave(["500 links as plain text", "500 links"], async (variant) => {
+          await page.locator(".qy-tab", { hasText: variant === "500 links" ? "linked.md" : "plain.md" }).click();
+          await page.waitForTimeout(500);
+          await caretToMiddle(page);
+          return keyToFrameTimes(page, PRESSES);
+        });
+        report("key press to next frame, note with 500 links", rounds, ["500 links as plain text", "500 links"]);
+      }),
     );
 
-    const { page } = await newApp(browser, origin, token);
-    await openFile(page, token, plain);
-    await openFile(page, token, linked);
-    const links = await interleave(["500 links as plain text", "500 links"], async (variant) => {
-      await page.locator(".qy-tab", { hasText: variant === "500 links" ? "linked.md" : "plain.md" }).click();
-      await page.waitForTimeout(500);
-      await caretToMiddle(page);
-      return keyToFrameTimes(page, PRESSES);
-    });
+    for (const [size, file] of Object.entries(notes)) {
+      await section(`find in the ${size} note`, () =>
+        withApp(browser, origin, token, async (page) => {
+          await openFile(page, token, file);
+          await page.waitForTimeout(1500);
+          const counted = [];
+          let findOpen = false;
+          const rounds = await interleave(["find closed", "find open on \"e\""], async (variant) => {
+            const wanted = variant !== "find closed";
+            if (wanted && !findOpen) counted.push(await openFindOn(page, "e"));
+            else if (!wanted && findOpen) await page.getByRole("button", { name: "Close Find" }).click();
+            findOpen = wanted;
+            await caretToMiddle(page);
+            return keyToFrameTimes(page, PRESSES);
+          });
+          report(`key press to next frame, ${size} note`, rounds, ["find closed", "find open on \"e\""]);
+          console.log(`  query "e" typed to its count shown: ${fmt(counted)}`);
+          summary[`find ${size}`] = { key: median(rounds["find open on \"e\""]), count: median(counted) };
+        }),
+      );
+      await section(`spelling in the ${size} note`, () =>
+        withApp(browser, origin, token, async (page) => {
+          await openFile(page, token, file);
+          await page.waitForTimeout(1500);
+          const spellingOn = () => page.evaluate(() => window.quilloryStore.getState().settings.spellcheck);
+          const rounds = await interleave(["spelling off", "spelling on"], async (variant) => {
+            if ((await spellingOn()) !== (variant === "spelling on")) await page.keyboard.press("Alt+F7");
+            await caretToMiddle(page);
+            await page.waitForTimeout(800);
+            return keyToFrameTimes(page, PRESSES);
+          });
+          report(`key press to next frame, ${size} note`, rounds, ["spelling off", "spelling on"]);
+          summary[`spelling ${size}`] = { key: median(rounds["spelling on"]) };
+        }),
+      );
+    }
 
-    await openFile(page, token, large);
-    await page.waitForTimeout(1500);
-    let findOpen = false;
-    const find = await interleave(["find closed", "find open on \"e\""], async (variant) => {
-      const wanted = variant !== "find closed";
-      if (wanted && !findOpen) {
-        await page.keyboard.press("Control+f");
-        await page.getByRole("textbox", { name: "Find" }).fill("e");
-        await page.waitForFunction(() => /\d+ of \d+/.test(document.querySelector(".qy-find-count")?.textContent ?? ""), null, { timeout: 120_000 });
-      } else if (!wanted && findOpen) {
-        await page.getByRole("button", { name: "Close Find" }).click();
-      }
-      findOpen = wanted;
-      await caretToMiddle(page);
-      return keyToFrameTimes(page, PRESSES);
-    });
-    if (findOpen) await page.getByRole("button", { name: "Close Find" }).click();
-
-    const spellingOn = () => page.evaluate(() => window.quilloryStore.getState().settings.spellcheck);
-    const spelling = await interleave(["spelling off", "spelling on"], async (variant) => {
-      if ((await spellingOn()) !== (variant === "spelling on")) await page.keyboard.press("Alt+F7");
-      await caretToMiddle(page);
-      await page.waitForTimeout(800);
-      return keyToFrameTimes(page, PRESSES);
-    });
-
-    console.log(`workspace: ${NOTES} notes with ${LINKS_PER_NOTE} links each; ${ROUNDS} interleaved rounds, ${PRESSES} key presses per round`);
-    report("time to first backlinks (from opening the note, Wikilinks tab shown)", backlinks, ["bare folder read", "first backlinks"]);
-    report("key press to next frame, note with 500 links", links, ["500 links as plain text", "500 links"]);
-    report("key press to next frame, 5 MB note", find, ["find closed", "find open on \"e\""]);
-    report("key press to next frame, 5 MB note", spelling, ["spelling off", "spelling on"]);
+    const [small, big] = Object.keys(NOTE_SIZES);
+    const growth = (what, key) =>
+      summary[`${what} ${small}`] && summary[`${what} ${big}`]
+        ? `${(summary[`${what} ${big}`][key] / summary[`${what} ${small}`][key]).toFixed(2)}×`
+        : "not measured";
+    console.log(`growth ${small} → ${big} (${(NOTE_SIZES[big] / NOTE_SIZES[small]).toFixed(0)}× the text):`);
+    console.log(`  key press to next frame, find open on "e": ${growth("find", "key")}`);
+    console.log(`  query typed to its count shown:            ${growth("find", "count")}`);
+    console.log(`  key press to next frame, spelling on:      ${growth("spelling", "key")}`);
   } finally {
     await browser.close();
     child.kill("SIGTERM");

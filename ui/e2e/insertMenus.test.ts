@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { mkdtemp, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { after, before, describe, it } from "node:test";
+import { after, afterEach, before, describe, it } from "node:test";
 import type { Browser, Page } from "playwright-core";
 import { launchBrowser } from "./browser.js";
 import { startTestServer, type TestServer } from "./server.js";
@@ -30,6 +30,12 @@ describe("insert menus", { timeout: 240_000 }, () => {
     if (dir) await rm(dir, { recursive: true, force: true });
   });
 
+  // A test that fails leaves no page behind to hold the focus from the next.
+  const pages: Page[] = [];
+  afterEach(async () => {
+    await Promise.all(pages.splice(0).map((page) => page.close()));
+  });
+
   async function openNote(
     name: string,
     text: string,
@@ -37,7 +43,27 @@ describe("insert menus", { timeout: 240_000 }, () => {
     const file = path.join(dir, name);
     await writeFile(file, text);
     const page = await openFileInApp(browser, server, file);
+    pages.push(page);
     return { page, file };
+  }
+
+  /**
+   * Waits until the menu lists `labels`. The menu is drawn a frame after the
+   * text changes: it can show for the `/` before the letters after it are
+   * applied, so reading its items once as soon as it shows is a race.
+   */
+  async function waitForLabels(page: Page, labels: string[]) {
+    await page.waitForFunction(
+      (wanted) =>
+        JSON.stringify(
+          [
+            ...document.querySelectorAll(
+              ".qy-slash-menu:not([hidden]) .qy-menu-label",
+            ),
+          ].map((label) => label.textContent),
+        ) === JSON.stringify(wanted),
+      labels,
+    );
   }
 
   it("opens on a slash starting a word, filters, dismisses and inserts from the keyboard", async () => {
@@ -48,8 +74,7 @@ describe("insert menus", { timeout: 240_000 }, () => {
     assert.equal(await menu.isVisible(), false);
     await page.keyboard.press("Enter");
     await page.keyboard.type("/h");
-    await menu.waitFor();
-    assert.deepEqual(await menu.locator(".qy-menu-label").allTextContents(), [
+    await waitForLabels(page, [
       "H1",
       "H2",
       "H3",

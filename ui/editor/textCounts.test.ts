@@ -9,6 +9,12 @@ describe("word and character counts", () => {
     ["an emoji is two characters", "hi 😀", { words: 2, chars: 5 }],
     ["CRLF breaks count once", "a b\r\nc\r\n", { words: 3, chars: 6 }],
     ["only white space", " \n\t ", { words: 0, chars: 4 }],
+    // Long texts are read in pieces: a word across a piece boundary counts once.
+    [
+      "a word across a read boundary",
+      `${"a ".repeat(32767)}abc\ncd ${"x".repeat(70000)}`,
+      { words: 32770, chars: 65534 + 7 + 70000 },
+    ],
   ])("%s", (_name, text, counts) => {
     expect(countText(text)).toEqual(counts);
     // The editor holds the same text with plain line breaks.

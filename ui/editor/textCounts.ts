@@ -40,12 +40,15 @@ export function countText(text: string): Counts {
   return { words: countRuns(text), chars: text.length - crlf };
 }
 
+/** Text read at a time when counting: large pieces, since reading line by line costs a call per line. */
+const COUNT_CHUNK = 1 << 16;
+
 /** The words of `doc` between `from` and `to`, read piece by piece. */
 export function countWordsIn(doc: Text, from: number, to: number): number {
   let words = 0;
   let inWord = false;
-  for (const pieces = doc.iterRange(from, to); !pieces.next().done;) {
-    const piece = pieces.value;
+  for (let at = from; at < to; at += COUNT_CHUNK) {
+    const piece = doc.sliceString(at, Math.min(to, at + COUNT_CHUNK));
     if (piece.length === 0) continue;
     words += countRuns(piece);
     if (inWord && !isSpace(piece[0])) words -= 1;

@@ -181,12 +181,33 @@ function createService(): TurndownService {
 
 let service: TurndownService | null = null;
 
-/** Parses `html` without running or loading anything; script, style and head removed. */
-export function parseInert(html: string): HTMLElement {
-  const doc = new DOMParser().parseFromString(html, "text/html");
+/** Pasted HTML is fed to the parser this much at a time: some tens of milliseconds each. */
+const PARSE_CHARS = 32 * 1024;
+
+const isLeadSurrogate = (code: number) => code >= 0xd800 && code <= 0xdbff;
+
+/**
+ * Parses `html` without running or loading anything, a part at a time: a
+ * document apart from the page (no window, so nothing in it runs or loads)
+ * is written the text in parts, its parser carrying on wherever the last part
+ * stopped, even inside a tag. Yields between parts; returns the body with
+ * script, style, head and template removed.
+ */
+function* parseInert(html: string): Generator<void, HTMLElement> {
+  const doc = document.implementation.createHTMLDocument("");
+  doc.open();
+  for (let at = 0; at < html.length;) {
+    let end = Math.min(html.length, at + PARSE_CHARS);
+    if (end < html.length && isLeadSurrogate(html.charCodeAt(end - 1)))
+      end += 1;
+    doc.write(html.slice(at, end));
+    at = end;
+    if (at < html.length) yield;
+  }
+  doc.close();
   for (const element of doc.querySelectorAll("script, style, head, template"))
     element.remove();
-  return doc.body;
+  return doc.body ?? doc.createElement("body");
 }
 
 /*
@@ -318,15 +339,17 @@ function finished(markdown: string): string {
 
 /**
  * The conversion of `html` as a sequence of short steps: each `next()`
- * converts about one piece of `size` characters of text (the whole page in
- * one piece when `size` is infinite); the last returns the Markdown.
+ * parses the next part of the HTML or converts about one piece of `size`
+ * characters of text (the whole page in one piece when `size` is infinite);
+ * the last returns the Markdown.
  */
 export function htmlToMarkdownSteps(
   html: string,
   size = PIECE_CHARS,
 ): Generator<void, string> {
   return (function* () {
-    return finished(yield* childrenMarkdown(parseInert(html), size));
+    const body = yield* parseInert(html);
+    return finished(yield* childrenMarkdown(body, size));
   })();
 }
 

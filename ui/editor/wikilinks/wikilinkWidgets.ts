@@ -21,7 +21,7 @@ import { baseFolder, resolveTarget } from "./resolveTarget";
 import { wikilinkHost } from "./wikilinkHost";
 import { folderOf } from "./wikilinkPaths";
 import { isIndentedCode, lineWikilinks } from "./wikilinkSyntax";
-import { subscribeWorkspace } from "./workspace";
+import { subscribeWorkspace, workspace } from "./workspace";
 
 const CODE_BLOCKS = new Set(["FencedCode", "CodeBlock"]);
 
@@ -67,6 +67,29 @@ class WikilinkWidget extends WidgetType {
 
 const refreshLinks = StateEffect.define<null>();
 
+/** At most this many resolutions are remembered. */
+const RESOLVED_LIMIT = 5000;
+
+/**
+ * Whether targets resolve, remembered until what exists changes (the
+ * workspace version moves): links are drawn again on every key press, and
+ * resolving each one anew was most of that work.
+ */
+let resolved = { version: -1, missing: new Map<string, boolean>() };
+
+function isMissing(target: string, base: string | null): boolean {
+  const { version } = workspace();
+  if (resolved.version !== version || resolved.missing.size > RESOLVED_LIMIT)
+    resolved = { version, missing: new Map() };
+  const key = `${base ?? ""}\n${target}`;
+  let missing = resolved.missing.get(key);
+  if (missing === undefined) {
+    missing = resolveTarget(target, base).missing;
+    resolved.missing.set(key, missing);
+  }
+  return missing;
+}
+
 function inCodeBlock(node: SyntaxNode | null): boolean {
   for (let up = node; up; up = up.parent)
     if (CODE_BLOCKS.has(up.name)) return true;
@@ -90,10 +113,13 @@ function buildLinks(view: EditorView, docPath: () => string | null) {
       for (const link of lineWikilinks(line.text, line.from)) {
         if (ranges.some((r) => r.from <= link.to && link.from <= r.to))
           continue;
-        const { missing } = resolveTarget(link.target, base);
         out.push(
           Decoration.replace({
-            widget: new WikilinkWidget(link.target, link.label, missing),
+            widget: new WikilinkWidget(
+              link.target,
+              link.label,
+              isMissing(link.target, base),
+            ),
           }).range(link.from, link.to),
         );
       }

@@ -139,23 +139,51 @@ export function pageMatchIn(
   return (target, base) => pageMatch(target, base, own, root)?.path ?? null;
 }
 
+/**
+ * Documents read for the current folder, by path, kept across loads: a reload
+ * that starts while another is still reading (a tab switch, the window
+ * regaining the focus) carries on from what was read instead of starting over,
+ * so loads that keep being restarted still finish.
+ */
+let readCache: { folder: string; files: Map<string, WorkspaceFile> } = {
+  folder: "",
+  files: new Map(),
+};
+
+function cacheFor(folder: string): Map<string, WorkspaceFile> {
+  if (pathKey(readCache.folder) !== pathKey(folder))
+    readCache = {
+      folder,
+      files: new Map(
+        state.folder !== null && pathKey(state.folder) === pathKey(folder)
+          ? state.files.map((file) => [file.path, file])
+          : [],
+      ),
+    };
+  return readCache.files;
+}
+
 async function readAll(
+  run: number,
   found: readonly { path: string; name: string; stamp: string }[],
-  previous: ReadonlyMap<string, WorkspaceFile>,
+  known: Map<string, WorkspaceFile>,
 ): Promise<WorkspaceFile[]> {
   const out: (WorkspaceFile | null)[] = new Array(found.length).fill(null);
   let next = 0;
   const worker = async () => {
-    while (next < found.length) {
+    // A newer load takes over the reading.
+    while (next < found.length && run === loadRun) {
       const at = next++;
       const doc = found[at]!;
-      const known = previous.get(doc.path);
-      if (known && doc.stamp !== "" && known.stamp === doc.stamp) {
-        out[at] = known;
+      const before = known.get(doc.path);
+      if (before && doc.stamp !== "" && before.stamp === doc.stamp) {
+        out[at] = before;
         continue;
       }
       try {
-        out[at] = { ...doc, content: await readText(doc.path) };
+        const file = { ...doc, content: await readText(doc.path) };
+        known.set(doc.path, file);
+        out[at] = file;
       } catch (error) {
         console.warn("Quillory: could not read", doc.path, messageText(error));
       }
@@ -170,8 +198,8 @@ async function readAll(
 /** Loads the documents of `folder` (and below) into the workspace. */
 export async function loadWorkspace(folder: string): Promise<void> {
   const run = ++loadRun;
+  const known = cacheFor(folder);
   update({ folder, loading: true, error: "" });
-  const previous = new Map(state.files.map((file) => [file.path, file]));
   try {
     const found = (await findDocs(folder, "", FOLDER_LIMIT))
       .filter((doc) => hasDocExtension(doc.name))
@@ -181,8 +209,10 @@ export async function loadWorkspace(folder: string): Promise<void> {
         stamp:
           doc.size === undefined ? "" : `${doc.size}:${doc.modified ?? ""}`,
       }));
-    const files = await readAll(found, previous);
+    const files = await readAll(run, found, known);
     if (run !== loadRun) return;
+    // Documents gone from the folder are forgotten.
+    readCache.files = new Map(files.map((file) => [file.path, file]));
     index = indexFiles(files);
     update({ files, loading: false, version: state.version + 1 });
     recheckExistence();

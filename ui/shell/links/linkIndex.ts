@@ -73,6 +73,37 @@ function index(): Map<string, IndexEntry> {
   return entries;
 }
 
+function write() {
+  try {
+    localStorage.setItem(
+      STORAGE_KEY,
+      JSON.stringify(Object.fromEntries(index())),
+    );
+  } catch {
+    console.warn(
+      "Quillory: could not save the link index (storage full or unavailable).",
+    );
+  }
+}
+
+/** Changes this close together are written once. */
+const WRITE_DELAY_MS = 250;
+let writeQueued: ReturnType<typeof setTimeout> | null = null;
+
+function flush() {
+  if (writeQueued === null) return;
+  clearTimeout(writeQueued);
+  writeQueued = null;
+  write();
+}
+
+if (typeof window !== "undefined") window.addEventListener("pagehide", flush);
+
+/**
+ * Trims the index to its limit and writes it a moment later: a workspace load
+ * updates thousands of entries in one go, and writing the whole index after
+ * each of them grew with the square of their number.
+ */
 function save() {
   const all = index();
   while (all.size > INDEX_LIMIT) {
@@ -80,13 +111,7 @@ function save() {
     if (oldest === undefined) break;
     all.delete(oldest);
   }
-  try {
-    localStorage.setItem(STORAGE_KEY, JSON.stringify(Object.fromEntries(all)));
-  } catch {
-    console.warn(
-      "Quillory: could not save the link index (storage full or unavailable).",
-    );
-  }
+  if (writeQueued === null) writeQueued = setTimeout(flush, WRITE_DELAY_MS);
 }
 
 /**
