@@ -8,6 +8,7 @@
 // the median over rounds of the per-round median (and its range) and the
 // cell/paragraph ratios. Needs `npm run build` in ui/ and a built host test
 // server. Usage: node bench/editor/tables.mjs [rounds] [keys per round]
+// [pipe table rows]; run it at 50 and 500 rows for the growth figure.
 
 import { execFileSync } from "node:child_process";
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
@@ -19,6 +20,7 @@ const UI = path.join(ROOT, "ui");
 
 const ROUNDS = Number(process.argv[2] ?? 5);
 const KEYS = Number(process.argv[3] ?? 40);
+const PIPE_ROWS = Number(process.argv[4] ?? 500);
 
 function pipeTable(rows, cols) {
   const lines = [`| ${Array.from({ length: cols }, (_, c) => `Head ${c}`).join(" | ")} |`, `|${"---|".repeat(cols)}`];
@@ -40,7 +42,7 @@ const PARAGRAPH = "The paragraph between the tables, where plain typing is measu
 
 const NOTE = [
   "Opening paragraph of the note.",
-  pipeTable(500, 10),
+  pipeTable(PIPE_ROWS, 10),
   PARAGRAPH,
   htmlTable(100, 10),
   "Closing paragraph.",
@@ -57,8 +59,13 @@ function bundleFinder(work) {
       "window.qyShow = (text, caret) => {\n" +
       '  const view = EditorView.findFromDOM(document.querySelector(".qy-editor-scroll[data-active]"));\n' +
       "  const at = view.state.doc.toString().indexOf(text);\n" +
-      "  if (caret) { view.dispatch({ selection: { anchor: at + text.length }, scrollIntoView: true }); view.focus(); }\n" +
-      "  else view.dispatch({ effects: EditorView.scrollIntoView(at, { y: 'center' }) });\n" +
+      "  if (caret) { view.dispatch({ selection: { anchor: at + text.length }, scrollIntoView: true }); view.focus(); return; }\n" +
+      // A position inside a table widget: scroll to where that much of the
+      // widget lies, from the heights the editor has; called again until the
+      // widget is drawn, as drawing it corrects the heights.
+      "  const block = view.lineBlockAt(at);\n" +
+      "  const part = (at - block.from) / Math.max(1, block.length);\n" +
+      "  view.scrollDOM.scrollTop = block.top + part * block.height - view.scrollDOM.clientHeight / 2;\n" +
       "};\n",
   );
   const out = path.join(work, "find.bundle.js");
@@ -76,9 +83,12 @@ async function intoCell(page, text) {
     const active = document.activeElement;
     if (active instanceof HTMLElement && active.closest(".cm-table-wrap")) active.blur();
   });
-  await page.evaluate((text) => window.qyShow(text, false), text);
   const cell = page.locator("[data-table-row]", { hasText: text });
-  await cell.waitFor({ state: "attached", timeout: 120_000 });
+  for (let tries = 0; (await cell.count()) === 0; tries++) {
+    if (tries === 600) throw new Error(`no cell shows ${text}`);
+    await page.evaluate((text) => window.qyShow(text, false), text);
+    await page.waitForTimeout(200);
+  }
   await cell.scrollIntoViewIfNeeded();
   await cell.click();
   await page.keyboard.press("End");
@@ -86,7 +96,7 @@ async function intoCell(page, text) {
 
 const PLACES = {
   paragraph: (page) => page.evaluate((text) => window.qyShow(text, true), PARAGRAPH),
-  "pipe cell": (page) => intoCell(page, "cell 250.5"),
+  "pipe cell": (page) => intoCell(page, `cell ${Math.floor(PIPE_ROWS / 2)}.5`),
   "html cell": (page) => intoCell(page, "v 50.5"),
 };
 
@@ -122,7 +132,7 @@ async function main() {
       const xs = medians[name];
       return { med: median(xs), min: Math.min(...xs), max: Math.max(...xs) };
     };
-    console.log(`${ROUNDS} rounds of ${KEYS} key presses per place; key press to next frame, ms (note ${NOTE.length} bytes)`);
+    console.log(`${ROUNDS} rounds of ${KEYS} key presses per place; key press to next frame, ms (${PIPE_ROWS}-row pipe table, note ${NOTE.length} bytes)`);
     for (const name of names) {
       const { med, min, max } = stats(name);
       console.log(`${name.padEnd(10)} median ${med.toFixed(1).padStart(6)}  range ${min.toFixed(1)}-${max.toFixed(1)}`);

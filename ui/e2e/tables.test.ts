@@ -306,6 +306,47 @@ describe("tables", { timeout: 300_000 }, () => {
     await page.close();
   });
 
+  it("copies selected cells from the right-click menu as TSV and HTML", async () => {
+    const { page } = await openNote(
+      "menuclip.md",
+      "| a | b |\n|---|---|\n| 1 | 2 |\n| 3 | 4 |\n\nafter",
+    );
+    await page
+      .context()
+      .grantPermissions(["clipboard-read", "clipboard-write"]);
+    // The clipboard items' names end with their shortcuts.
+    const menuItem = (name: string) =>
+      page
+        .locator(".qy-ctx")
+        .getByRole("menuitem", { name: new RegExp(`^${name}\\b(?!/)`) });
+    const selectBody = async () => {
+      await cell(page, 1, 0).click();
+      await cell(page, 2, 1).click({ modifiers: ["Shift"] });
+      await cell(page, 2, 1).click({ button: "right" });
+    };
+    const clipboard = () =>
+      page.evaluate(async () => {
+        const out: Record<string, string> = {};
+        for (const item of await navigator.clipboard.read())
+          for (const type of item.types)
+            out[type] = await (await item.getType(type)).text();
+        return out;
+      });
+
+    await selectBody();
+    await menuItem("Copy").click();
+    await page.waitForFunction(async () =>
+      (await navigator.clipboard.readText()).includes("3"),
+    );
+    const copied = await clipboard();
+    assert.equal(copied["text/plain"], "1\t2\n3\t4");
+    const html = copied["text/html"] ?? "";
+    assert.ok(html.includes("<tr><th>1</th><th>2</th></tr>"), html);
+    assert.ok(html.includes("<tr><td>3</td><td>4</td></tr>"), html);
+
+    await page.close();
+  });
+
   it("scrolls a table wider than the line sideways under the wheel, with fades on the hidden sides", async () => {
     const head = Array.from({ length: 30 }, (_, c) => `Column heading ${c}`);
     const row = (r: number) =>

@@ -86,7 +86,7 @@ function listDepth(node: Node): number {
  * nothing.
  */
 export function htmlTableMarkdown(table: HTMLTableElement): string {
-  const model = readTableElement(table);
+  const model = readTableElement(table, true);
   return model ? `\n\n${writeTableSource(model)}\n\n` : "";
 }
 

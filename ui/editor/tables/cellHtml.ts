@@ -5,6 +5,7 @@
  * change or refuse) stays its exact Markdown text, so a table written in HTML
  * form and read again keeps every cell.
  */
+import { escapeText } from "../clipboard/htmlToMarkdown";
 import { escapeHtml } from "../inlineMarkdown";
 import { allowedImageSource, allowedLinkTarget } from "../linkTargets";
 
@@ -163,8 +164,21 @@ function linkMarkdown(label: string, href: string): string {
   return `[${label}](${target})`;
 }
 
-function nodeMarkdown(node: Node): string {
-  if (node.nodeType === 3) return (node.textContent ?? "").replace(/\s+/g, " ");
+/** How a text node's text enters the cell source. */
+type TextOf = (text: string) => string;
+
+const asWritten: TextOf = (text) => text;
+
+/**
+ * Pasted text reads as the reader saw it: what would otherwise become
+ * Markdown is escaped, as in any paste. Pipes stay plain, as the pipe form
+ * escapes them itself.
+ */
+const asPasted: TextOf = (text) => escapeText(text).replace(/\\\|/g, "|");
+
+function nodeMarkdown(node: Node, textOf: TextOf): string {
+  if (node.nodeType === 3)
+    return textOf((node.textContent ?? "").replace(/\s+/g, " "));
   if (node.nodeType !== 1) return "";
   const el = node as Element;
   const tag = el.tagName.toUpperCase();
@@ -180,7 +194,7 @@ function nodeMarkdown(node: Node): string {
   }
   if (tag === "CODE" && el.parentElement?.tagName.toUpperCase() !== "PRE")
     return codeMarkdown((el.textContent ?? "").replace(/\s*\n\s*/g, " "));
-  const inner = childrenMarkdown(el);
+  const inner = childrenMarkdown(el, textOf);
   if (tag === "A") {
     const href = el.getAttribute("href");
     const allowed = href === null ? null : allowedLinkTarget(href);
@@ -193,15 +207,19 @@ function nodeMarkdown(node: Node): string {
   return BLOCKS.has(tag) ? `\u0001${inner}\u0001` : inner;
 }
 
-function childrenMarkdown(el: Element): string {
+function childrenMarkdown(el: Element, textOf: TextOf): string {
   let out = "";
-  for (const child of el.childNodes) out += nodeMarkdown(child);
+  for (const child of el.childNodes) out += nodeMarkdown(child, textOf);
   return out;
 }
 
-/** A table cell's content as cell source: `br` and block boundaries become `<br>`. */
-export function cellMarkdown(cell: Element): string {
-  return childrenMarkdown(cell)
+/**
+ * A table cell's content as cell source: `br` and block boundaries become
+ * `<br>`. A table from the note holds cell source in its text; a `pasted`
+ * one holds plain text, escaped where it would read as Markdown.
+ */
+export function cellMarkdown(cell: Element, pasted = false): string {
+  return childrenMarkdown(cell, pasted ? asPasted : asWritten)
     .replace(/^\u0001+|\u0001+$/g, "")
     .replace(/\u0001+/g, "<br>")
     .replace(/ *<br> */g, "<br>")

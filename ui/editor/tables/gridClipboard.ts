@@ -69,7 +69,7 @@ export function pastedGrid(
   hasGridSelection: boolean,
 ): TableModel | null {
   if (/<table/i.test(html)) {
-    const table = readHtmlTable(html);
+    const table = readHtmlTable(html, true);
     if (table) return table;
   }
   const lines = text.replace(/\r\n?/g, "\n").replace(/\n+$/, "").split("\n");

@@ -115,8 +115,14 @@ function ownRows(table: HTMLTableElement): Element[][] {
     );
 }
 
-/** The model of an HTML `table` element; null for an empty grid or one past the size limits. */
-export function readTableElement(table: HTMLTableElement): TableModel | null {
+/**
+ * The model of an HTML `table` element; null for an empty grid or one past
+ * the size limits. The cells of a `pasted` table hold plain text (see `cellMarkdown`).
+ */
+export function readTableElement(
+  table: HTMLTableElement,
+  pasted = false,
+): TableModel | null {
   const sourceRows = ownRows(table);
   if (sourceRows.length > MAX_ROWS) return null;
   const rowTotal = sourceRows.length;
@@ -141,7 +147,7 @@ export function readTableElement(table: HTMLTableElement): TableModel | null {
         for (let j = c; j < c + cs; j += 1) {
           (spans[i] ??= [])[j] = i === r && j === c ? [rs, cs] : [0, 0];
         }
-      (texts[r] ??= [])[c] = cellMarkdown(cell);
+      (texts[r] ??= [])[c] = cellMarkdown(cell, pasted);
       (own[r] ??= [])[c] = cellAlign(cell);
       c += cs;
       width = Math.max(width, c);
@@ -177,7 +183,7 @@ export function inertDocument(html: string): Document {
 }
 
 /** The model of the first table in `html`; null when there is none or it cannot be read. */
-export function readHtmlTable(html: string): TableModel | null {
+export function readHtmlTable(html: string, pasted = false): TableModel | null {
   const table = inertDocument(html).querySelector("table");
-  return table ? readTableElement(table) : null;
+  return table ? readTableElement(table, pasted) : null;
 }

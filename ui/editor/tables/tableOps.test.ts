@@ -194,6 +194,12 @@ describe("grid clipboard", () => {
       "a b",
       [["a", "**b**"]],
     ],
+    [
+      "HTML whose text looks like Markdown",
+      "<table><tr><td>*a* [x](y) &lt;u&gt;</td><td>a|b $5 `c` ==m==</td><td><em>i</em></td></tr></table>",
+      "",
+      [["\\*a\\* \\[x\\](y) \\<u>", "a|b \\$5 \\`c\\` \\=\\=m\\=\\=", "*i*"]],
+    ],
   ])("reads pasted %s", (_, html, text, rows) => {
     expect(pastedGrid(html, text, false)?.rows).toEqual(rows);
   });

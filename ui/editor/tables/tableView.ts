@@ -329,7 +329,7 @@ export class TableView {
   }
 
   /** The cell's text selection as source offsets. */
-  private cellSelection(cell: HTMLElement): CellEdit {
+  cellSelection(cell: HTMLElement): CellEdit {
     const source = readCellSource(cell);
     const selection = window.getSelection();
     if (!selection?.anchorNode || !cell.contains(selection.anchorNode))

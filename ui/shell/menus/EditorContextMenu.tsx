@@ -17,6 +17,10 @@ import {
   type TableContext,
 } from "../../editor/tables/tableContext";
 import { tableMenuItems } from "../../editor/tables/tableMenuItems";
+import {
+  copyCells,
+  copyCellsMarkdown,
+} from "../../editor/tables/contextClipboard";
 import { useDocumentStore } from "../store";
 import * as act from "./menuActions";
 import {
@@ -73,7 +77,13 @@ export function contextMenuItems(
   spelling: SpellStatus,
 ): MenuItem[] {
   const run = (action: () => void) => guarded(opened, action);
-  const noSel = !opened.hasSel;
+  const { table } = opened;
+  // Opened on a cell, copying takes its cells or the text selected in it.
+  const onCells = (
+    cells: (t: NonNullable<typeof table>) => void,
+    editor: () => void,
+  ) => run(table ? () => cells(table) : editor);
+  const noSel = !opened.hasSel && !table?.hasSelection;
   const text = !opened.code;
   return [
     {
@@ -96,10 +106,14 @@ export function contextMenuItems(
     {
       label: "Copy",
       shortcut: "Ctrl+C",
-      action: run(act.copySelection),
+      action: onCells(copyCells, act.copySelection),
       disabled: noSel,
     },
-    { label: "Paste", shortcut: "Ctrl+V", action: run(act.pasteText) },
+    {
+      label: "Paste",
+      shortcut: "Ctrl+V",
+      action: run(act.pasteText),
+    },
     ...(text
       ? [
           {
@@ -108,7 +122,7 @@ export function contextMenuItems(
               {
                 label: "Copy as Markdown",
                 shortcut: "Ctrl+Shift+C",
-                action: run(act.copyMarkdown),
+                action: onCells(copyCellsMarkdown, act.copyMarkdown),
                 disabled: noSel,
               },
               {
