@@ -6,6 +6,8 @@
  * single-precision arithmetic) as one on page 1.
  */
 
+import { fmt } from "../../ink/vec";
+
 type Point = readonly [number, number];
 
 const TOKEN = /[-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?|[a-zA-Z]/g;
@@ -32,21 +34,11 @@ const ARITY: Record<string, number> = {
 export type Decimals = 1 | 2;
 
 /**
- * A number to 0.1 or 0.01 as the shortest decimal: built from integers,
- * since every coordinate of every stroke passes through here.
+ * A coordinate to 0.1 or 0.01 unit as the shortest decimal; a number that is
+ * not finite writes as 0, since "NaN" in a content stream breaks the page.
  */
 export function coord(v: number, decimals: Decimals): string {
-  const scale = decimals === 1 ? 10 : 100;
-  const scaled = Math.round(v * scale);
-  if (scaled === 0 || !Number.isFinite(scaled)) return "0";
-  const abs = Math.abs(scaled);
-  const whole = Math.floor(abs / scale);
-  const frac = abs - whole * scale;
-  const sign = scaled < 0 ? "-" : "";
-  if (frac === 0) return `${sign}${whole}`;
-  if (decimals === 1) return `${sign}${whole}.${frac}`;
-  if (frac % 10 === 0) return `${sign}${whole}.${frac / 10}`;
-  return `${sign}${whole}.${frac < 10 ? "0" : ""}${frac}`;
+  return Number.isFinite(v) ? fmt(v, decimals) : "0";
 }
 
 /** Cubic pieces of an SVG arc (endpoint form, as the SVG specification converts it). */
