@@ -7,6 +7,7 @@ import { EditorView } from "@codemirror/view";
 import type { MenuItem } from "../../controls/menuItems";
 import { spellCellOf, type SpellCell } from "../../editor/spelling/spellCells";
 import { spellLanguage, wordAround } from "../../editor/spelling/spellWords";
+import { pointInRun, runAround } from "../../editor/spelling/textRuns";
 import { spellAdd, spellCheck } from "../host/bridge";
 import { useDocumentStore } from "../store";
 import {
@@ -18,6 +19,7 @@ import {
   occurrenceKey,
   readable,
   rememberSpelling,
+  reportSpellFailure,
   scheduleSpellCheck,
 } from "./spellService";
 
@@ -69,17 +71,20 @@ export function wordAtPoint(x: number, y: number): WordHit | null {
   if (view?.dom.classList.contains("qy-code")) return null;
   const cellHit = spellCellOf(node);
   if (view && !cellHit && inCode(view, node)) return null;
-  const found = wordAround(node.data, caret.offset);
+  const { run, offset } = runAround(node, caret.offset);
+  const found = wordAround(run.text, offset);
   if (!found) return null;
-  const key = occurrenceKey(view, node, found.from, found.word);
+  const start = pointInRun(run, found.from, "start");
+  const end = pointInRun(run, found.to, "end");
+  const key = occurrenceKey(view, start.node, start.offset, found.word);
   if (isIgnored(found.word, key)) return null;
   const range = document.createRange();
-  range.setStart(node, found.from);
-  range.setEnd(node, found.to);
+  range.setStart(start.node, start.offset);
+  range.setEnd(end.node, end.offset);
   let from: number | null = null;
   if (view && !cellHit) {
     try {
-      from = view.posAtDOM(node, found.from);
+      from = view.posAtDOM(start.node, start.offset);
     } catch {
       from = null;
     }
@@ -93,7 +98,7 @@ export function wordAtPoint(x: number, y: number): WordHit | null {
     cell: cellHit
       ? {
           cell: cellHit.cell,
-          offset: cellOffset(cellHit.element, node) + found.from,
+          offset: cellOffset(cellHit.element, start.node) + start.offset,
         }
       : null,
   };
@@ -109,7 +114,7 @@ export async function checkWord(word: string): Promise<SpellStatus> {
       suggestions: result?.suggestions ?? [],
     };
   } catch (error) {
-    console.error("Spell check failed", error);
+    reportSpellFailure(error);
     return { kind: "failed" };
   }
 }

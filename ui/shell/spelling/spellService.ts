@@ -10,6 +10,7 @@ import { syntaxTree } from "@codemirror/language";
 import { EditorView } from "@codemirror/view";
 import { spellCellOf } from "../../editor/spelling/spellCells";
 import { watchEditorContents } from "../../editor/spelling/spellingWatch";
+import { pointInRun, runFrom, startsRun } from "../../editor/spelling/textRuns";
 import {
   spellLanguage,
   wordKey,
@@ -31,10 +32,6 @@ export interface Occurrence {
   readonly range: Range;
   /** The occurrence key that "Ignore" records. */
   readonly key: string;
-  /** The text node and the word's offsets in it. */
-  readonly node: Text;
-  readonly from: number;
-  readonly to: number;
 }
 
 /** Lower-cased word to misspelled or not, for the page's lifetime. */
@@ -50,6 +47,13 @@ let observer: MutationObserver | null = null;
 
 function supported(): boolean {
   return typeof CSS !== "undefined" && "highlights" in CSS;
+}
+
+/** Logs the first failure of the host's checker; later ones would only repeat it. */
+export function reportSpellFailure(error: unknown): void {
+  if (failureLogged) return;
+  failureLogged = true;
+  console.error("Windows spell checking failed", error);
 }
 
 /** Checks again a while after the last call. */
@@ -158,14 +162,18 @@ export function collectOccurrences(): Occurrence[] {
       const walker = document.createTreeWalker(block, NodeFilter.SHOW_TEXT);
       for (let next = walker.nextNode(); next; next = walker.nextNode()) {
         const node = next as Text;
-        if (!/[\p{L}]/u.test(node.data) || !readable(node, content)) continue;
+        if (!startsRun(node)) continue;
+        const run = runFrom(node);
+        if (!/[\p{L}]/u.test(run.text) || !readable(node, content)) continue;
         if (view && !spellCellOf(node) && inCode(view, node)) continue;
-        for (const { word, from, to } of wordsIn(node.data)) {
+        for (const { word, from, to } of wordsIn(run.text)) {
+          const start = pointInRun(run, from, "start");
+          const end = pointInRun(run, to, "end");
           const range = document.createRange();
-          range.setStart(node, from);
-          range.setEnd(node, to);
-          const key = occurrenceKey(view, node, from, word);
-          out.push({ word, range, key, node, from, to });
+          range.setStart(start.node, start.offset);
+          range.setEnd(end.node, end.offset);
+          const key = occurrenceKey(view, start.node, start.offset, word);
+          out.push({ word, range, key });
         }
       }
     }
@@ -221,8 +229,7 @@ async function checkNow(): Promise<void> {
       for (const answer of answers)
         results.set(wordKey(answer.word, language), answer.misspelled);
     } catch (error) {
-      if (!failureLogged) console.error("Windows spell checking failed", error);
-      failureLogged = true;
+      reportSpellFailure(error);
       return;
     }
   }
