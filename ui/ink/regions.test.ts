@@ -13,12 +13,13 @@ import {
   type Region,
 } from "./regions";
 import { stroke } from "./testItems";
-import { TiledRenderer } from "./tiledRenderer";
+import { TiledRenderer, rendererStats } from "./tiledRenderer";
 import type { InkItem } from "./types";
 
 /** The renderer's own state, read where no public view of it exists. */
 interface Inside {
   readonly regions: Map<string, Region>;
+  readonly tiles: Map<string, { readonly canvas: HTMLCanvasElement }>;
   readonly generation: number;
   readonly channel: MessageChannel;
   slice(generation: number): void;
@@ -212,6 +213,29 @@ describe("region bitmaps", () => {
     expect(region().high?.canvas).not.toBe(old);
     expect(region().highStale).toBe(false);
     expect(old.width, "the replaced bitmap is released").toBe(0);
+  });
+});
+
+describe("disposal", () => {
+  it("releases every tile and region bitmap and leaves the shared budget", () => {
+    const made = renderer(strokes(50));
+    drain(made);
+    clock += 1000;
+    drain(made);
+    const { regions, tiles } = inside(made);
+    const bitmaps = [
+      ...[...tiles.values()].map((tile) => tile.canvas),
+      ...[...regions.values()].flatMap((region) => [
+        region.low,
+        region.high?.canvas,
+      ]),
+    ].filter((canvas): canvas is HTMLCanvasElement => !!canvas);
+    expect(bitmaps.length).toBeGreaterThan(2);
+    expect(rendererStats().renderers).toBe(1);
+
+    made.dispose();
+    expect(bitmaps.filter((canvas) => canvas.width > 0)).toEqual([]);
+    expect(rendererStats()).toEqual({ bytes: 0, tiles: 0, renderers: 0 });
   });
 });
 
