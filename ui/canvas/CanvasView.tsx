@@ -293,7 +293,7 @@ export function CanvasView({
   const transform = view
     ? `translate(${view.x}px, ${view.y}px) scale(${s})`
     : "none";
-  const grid = !paged && view ? gridStyle(view, appDark) : undefined;
+  const grid = !paged && view ? gridStyle(view) : undefined;
   const cursor =
     tool === "select" ? "grab" : tool === "eraser" ? "none" : "default";
   const drawn = preview.kind === "draw" && !wetShown ? preview.item : null;
@@ -479,14 +479,13 @@ function clipFor(item: InkItem, pages: PagedGeometry | null) {
   return { x: (pages.w - size.w) / 2, y: top, w: size.w, h: size.h };
 }
 
-function gridStyle(view: View, dark: boolean): CSSProperties {
+function gridStyle(view: View): CSSProperties {
   let cell = 32 * view.s;
   while (cell < 20) cell *= 2;
   while (cell > 40) cell /= 2;
   return {
     backgroundSize: `${cell}px ${cell}px`,
     backgroundPosition: `${view.x}px ${view.y}px`,
-    ...(dark ? {} : {}),
   };
 }
 

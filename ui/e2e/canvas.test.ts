@@ -850,6 +850,296 @@ describe("canvas tabs", { timeout: 600_000 }, () => {
     await page.close();
   });
 
+  it("lets go of the renderer and its bitmaps while a canvas tab is hidden, and paints it anew when shown", async () => {
+    const { page } = await start();
+    await canvas(page);
+    await stroke(page, line(-150, 150, 0));
+    await settled(page);
+    const stats = () =>
+      page.evaluate(() => {
+        const w = window as unknown as {
+          quilloryCanvasStats(): {
+            bytes: number;
+            tiles: number;
+            renderers: number;
+          };
+        };
+        return w.quilloryCanvasStats();
+      });
+    /** The renderers' holdings once `count` of them are live (unmounting ends them a moment later). */
+    const live = async (count: number) => {
+      await page.waitForFunction((count) => {
+        const w = window as unknown as {
+          quilloryCanvasStats(): { renderers: number };
+        };
+        return w.quilloryCanvasStats().renderers === count;
+      }, count);
+      return stats();
+    };
+    const show = (id: string) =>
+      page.evaluate((id) => {
+        const w = window as unknown as {
+          quilloryStore: { getState(): { setActive(id: string): void } };
+        };
+        w.quilloryStore.getState().setActive(id);
+      }, id);
+    const activeId = () =>
+      page.evaluate(() => {
+        const w = window as unknown as {
+          quilloryStore: { getState(): { activeId: string } };
+        };
+        return w.quilloryStore.getState().activeId;
+      });
+    const first = await activeId();
+    const shown = await live(1);
+    assert.ok(shown.tiles > 0 && shown.bytes > 0, JSON.stringify(shown));
+
+    // A second canvas in front: only the shown one keeps a renderer.
+    await canvas(page, { bg: "letter", pages: 1, w: 816, h: 1056 });
+    const second = await activeId();
+    await live(1);
+
+    // A text tab in front: no canvas is shown, nothing is held.
+    await page.evaluate(() => {
+      const w = window as unknown as {
+        quilloryStore: { getState(): { newTab(format: string): void } };
+      };
+      w.quilloryStore.getState().newTab("txt");
+    });
+    await page.locator(".qy-canvas-area").waitFor({ state: "detached" });
+    assert.deepEqual(await live(0), { bytes: 0, tiles: 0, renderers: 0 });
+
+    // Shown again: a fresh renderer paints the ink where it was.
+    await show(first);
+    await page.locator(".qy-canvas-area[data-view]").waitFor();
+    await settled(page);
+    const again = await live(1);
+    assert.ok(again.tiles > 0, JSON.stringify(again));
+    const b = await box(page);
+    const mid = await screen(page, 0, 0);
+    const across = await inkPixels(page, await shot(page, "shown-again"), {
+      x0: Math.round(mid.x - b.x) - 2,
+      x1: Math.round(mid.x - b.x) + 2,
+      y0: Math.round(mid.y - b.y) - 8,
+      y1: Math.round(mid.y - b.y) + 8,
+    });
+    assert.ok(across.count > 0, "the stroke shows after the tab comes back");
+
+    // Both canvases side by side are both shown, each with its renderer.
+    await page.evaluate((second) => {
+      const w = window as unknown as {
+        quilloryStore: {
+          getState(): { splitTab(id: string, i: number): void };
+        };
+      };
+      w.quilloryStore.getState().splitTab(second, 1);
+    }, second);
+    await page.locator(".qy-canvas-area[data-view]").nth(1).waitFor();
+    await live(2);
+    await page.close();
+  });
+
+  it("shows the page count of paged canvases only, and the canvas zoom, in the status bar", async () => {
+    const { page } = await start();
+    const status = page.locator(".qy-statusbar");
+    const value = status.locator(".qy-status-zoom-value");
+    const zoom = async () =>
+      Number(
+        (await page
+          .locator(".qy-canvas-area")
+          .getAttribute("data-view"))!.split(",")[2],
+      );
+    await canvas(page);
+    assert.equal(await status.locator(".qy-status-pages").count(), 0);
+    assert.equal(await value.textContent(), "100%");
+    const slider = status.getByRole("slider", { name: "Zoom" });
+    assert.equal(await slider.getAttribute("min"), "25");
+    assert.equal(await slider.getAttribute("max"), "1000");
+
+    // The buttons step the canvas zoom by 10 %; a double click resets it.
+    await status.getByRole("button", { name: "Zoom in" }).click();
+    await page.waitForFunction(
+      () =>
+        document.querySelector(".qy-status-zoom-value")?.textContent === "110%",
+    );
+    assert.ok(Math.abs((await zoom()) - 1.1) < 1e-9);
+    await value.dblclick();
+    await page.waitForFunction(
+      () =>
+        document.querySelector(".qy-status-zoom-value")?.textContent === "100%",
+    );
+    assert.equal(await zoom(), 1);
+
+    // A paged canvas of one page: its count, singular, and its own fitted zoom.
+    await canvas(page, { bg: "ruled", pages: 1, w: 816, h: 1056 });
+    assert.equal(
+      await status.locator(".qy-status-pages").textContent(),
+      "1 page",
+    );
+    assert.equal(
+      await value.textContent(),
+      `${Math.round((await zoom()) * 100)}%`,
+    );
+    await page.close();
+  });
+
+  it("draws blank, ruled, rough and dark paper, and the infinite canvas's dot grid", async () => {
+    const { page } = await start();
+    type Rgb = [number, number, number];
+    /** The settled area at 100 %: its screenshot's pixels in `rect` (area pixels), as rows. */
+    const pixels = async (
+      name: string,
+      rect: { x: number; y: number; w: number; h: number },
+    ): Promise<Rgb[][]> => {
+      const png = await shot(page, `paper-${name}`);
+      return page.evaluate(
+        async ({ data, rect }) => {
+          const image = await createImageBitmap(
+            await (await fetch(`data:image/png;base64,${data}`)).blob(),
+          );
+          const c = new OffscreenCanvas(image.width, image.height);
+          const ctx = c.getContext("2d")!;
+          ctx.drawImage(image, 0, 0);
+          const px = ctx.getImageData(rect.x, rect.y, rect.w, rect.h).data;
+          const rows: [number, number, number][][] = [];
+          for (let y = 0; y < rect.h; y++) {
+            const row: [number, number, number][] = [];
+            for (let x = 0; x < rect.w; x++) {
+              const i = 4 * (y * rect.w + x);
+              row.push([px[i]!, px[i + 1]!, px[i + 2]!]);
+            }
+            rows.push(row);
+          }
+          return rows;
+        },
+        { data: png.toString("base64"), rect },
+      );
+    };
+    /** Opens a canvas at 100 % and gives the first page's box within the area. */
+    const open = async (spec: object) => {
+      await canvas(page, spec);
+      await page.evaluate(() =>
+        window.dispatchEvent(new CustomEvent("qy-canvas-zoom", { detail: 1 })),
+      );
+      await page.locator('.qy-canvas-area[data-view$=",1"]').waitFor();
+      await settled(page);
+      const area = await box(page);
+      const sheets = page.locator(".qy-canvas-page");
+      const sheet = (await sheets.count())
+        ? await sheets.first().boundingBox()
+        : null;
+      return {
+        area,
+        page: sheet && {
+          x: sheet.x - area.x,
+          y: sheet.y - area.y,
+          w: sheet.width,
+          h: sheet.height,
+        },
+      };
+    };
+    const sum = ([r, g, b]: Rgb) => r + g + b;
+    const spread = (rows: Rgb[][]) => {
+      const all = rows.flat().map(sum);
+      const mean = all.reduce((a, b) => a + b, 0) / all.length;
+      const sd = Math.sqrt(
+        all.reduce((a, b) => a + (b - mean) ** 2, 0) / all.length,
+      );
+      return { mean, sd, min: Math.min(...all), max: Math.max(...all) };
+    };
+    const letter = { pages: 1, w: 816, h: 1056 };
+    /** A square of the first page, 160 units from its top left corner (clear of rules and margin). */
+    const inside = (p: { x: number; y: number }) => ({
+      x: Math.round(p.x + 160),
+      y: Math.max(8, Math.round(p.y + 160)),
+      w: 120,
+      h: 120,
+    });
+
+    // Blank: even, light paper.
+    const blank = await open({ bg: "letter", ...letter });
+    const plain = spread(await pixels("blank", inside(blank.page!)));
+    assert.ok(
+      plain.min > 700 && plain.max - plain.min <= 6,
+      JSON.stringify(plain),
+    );
+
+    // Dark blank paper.
+    const dark = await open({ bg: "letter", ...letter, dark: true });
+    const night = spread(await pixels("dark", inside(dark.page!)));
+    assert.ok(night.max < 150, JSON.stringify(night));
+
+    // Rough: textured, so not even.
+    const rough = await open({ bg: "rough", ...letter });
+    const grain = spread(await pixels("rough", inside(rough.page!)));
+    assert.ok(grain.sd > 2 && grain.mean > 550, JSON.stringify(grain));
+
+    // Ruled: rules every 32 units from 96, and the red margin line at 96.
+    const ruled = await open({ bg: "ruled", ...letter });
+    const p = ruled.page!;
+    const top = Math.max(0, Math.ceil(p.y));
+    const column = await pixels("ruled", {
+      x: Math.round(p.x + 200),
+      y: top,
+      w: 4,
+      h: Math.min(400, Math.floor(ruled.area.height) - top),
+    });
+    const rules = column
+      .map((row, y) => ({ y: top + y, dark: sum(row[0]!) < plain.mean - 30 }))
+      .filter((row) => row.dark)
+      .map((row) => row.y - p.y);
+    assert.ok(rules.length >= 6, `rules at ${rules}`);
+    for (const y of rules) {
+      const off = (y - 96) % 32;
+      assert.ok(
+        y >= 95 && (Math.abs(off) <= 1 || Math.abs(off - 32) <= 1),
+        `a rule at ${y} lies off the 32-unit spacing from 96 (${rules})`,
+      );
+    }
+    const between = Math.round(p.y + 96 + 16);
+    const row = (
+      await pixels("ruled", {
+        x: Math.round(p.x),
+        y: between,
+        w: 200,
+        h: 1,
+      })
+    )[0]!;
+    const red = row
+      .map(([r, g, b], x) => ({ x, red: r - Math.max(g, b) > 40 }))
+      .filter((pixel) => pixel.red)
+      .map((pixel) => pixel.x + Math.round(p.x) - p.x);
+    assert.ok(
+      red.length >= 1 && red.every((x) => Math.abs(x - 96) <= 1.5),
+      `margin at ${red}`,
+    );
+
+    // Infinite: a dot grid of 32 pixels at 100 %, the same in every cell.
+    const infinite = await open({ bg: "infinite", pages: 1 });
+    const grid = await pixels("infinite", {
+      x: Math.round(infinite.area.width / 2 - 160),
+      y: Math.round(infinite.area.height / 2 - 200),
+      w: 128,
+      h: 128,
+    });
+    const ground = grid[0]!.map(sum).sort((a, b) => b - a)[0]!;
+    const dots = grid.flat().filter((pixel) => sum(pixel) < ground - 45);
+    assert.ok(
+      dots.length >= 16 && dots.length <= 16 * 8,
+      `${dots.length} dot pixels`,
+    );
+    for (let y = 0; y < 96; y++)
+      for (let x = 0; x < 96; x++) {
+        const here = sum(grid[y]![x]!);
+        assert.ok(
+          Math.abs(here - sum(grid[y]![x + 32]!)) <= 12 &&
+            Math.abs(here - sum(grid[y + 32]![x]!)) <= 12,
+          `the grid repeats every 32 pixels (at ${x}, ${y})`,
+        );
+      }
+    await page.close();
+  });
+
   it("brings a canvas and its ink back after a restart", async () => {
     const configDir = await mkdtemp(path.join(dir, "config-"));
     const first = await start(configDir);

@@ -203,7 +203,9 @@ export class TiledRenderer {
   fallbackItems(cap: number): InkItem[] {
     if (!this.settled || this.area.w <= 0) return [];
     const shown = visibleRect(this.settled, this.area);
-    const found: InkItem[] = [];
+    const found = new Set<InkItem>();
+    // Regions are visited cell by cell: the items are put back in stacking
+    // order so that ink overlapping across a cell edge stacks as it should.
     for (const region of this.regionsIn(shown)) {
       if (region.painted) continue;
       const r = region.rect;
@@ -216,11 +218,11 @@ export class TiledRenderer {
         h: Math.min(r.y + r.h, shown.y + shown.h) - y,
       };
       for (const item of this.index.query(part)) {
-        if (found.length >= cap) return found;
-        if (!found.includes(item)) found.push(item);
+        if (found.size >= cap) return this.index.stacked([...found]);
+        found.add(item);
       }
     }
-    return found;
+    return this.index.stacked([...found]);
   }
 
   private checkCoverage(): void {

@@ -255,6 +255,11 @@ export class ItemIndex {
     return list;
   }
 
+  /** Items of this index put in stacking order. */
+  stacked(items: readonly InkItem[]): InkItem[] {
+    return [...items].sort((a, b) => this.order.get(a)! - this.order.get(b)!);
+  }
+
   /** Bucket sizes, for tests and benchmarks. */
   stats(): { readonly buckets: number; readonly oversize: number } {
     return { buckets: this.buckets.size, oversize: this.oversize.length };

@@ -4,6 +4,7 @@ import { Icon } from "../../controls/icons";
 import { findCodeLanguage } from "../../editor/codeLanguages";
 import { editorStats, subscribeEditorStats } from "../../editor/editorStats";
 import { countText } from "../../editor/textCounts";
+import { pageCount } from "../../ink/geometry";
 import type { TabRecord } from "../documents/tabRecord";
 import { useDocumentStore } from "../store";
 import {
@@ -117,7 +118,14 @@ function useCanvasZoomModel(): ZoomModel {
 }
 
 function CanvasZoom({ tab }: { readonly tab: TabRecord }) {
-  return <ZoomGroup model={useCanvasZoomModel()} pages={tab.canvas?.pages} />;
+  // Only paged canvases count pages; an infinite one has no page edges.
+  const paged = tab.canvas !== undefined && tab.canvas.bg !== "infinite";
+  return (
+    <ZoomGroup
+      model={useCanvasZoomModel()}
+      pages={paged ? pageCount(tab.canvas) : undefined}
+    />
+  );
 }
 
 function TextZoom() {
