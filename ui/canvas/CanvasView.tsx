@@ -459,7 +459,9 @@ function FallbackInk({
         {placed.map(({ item, page }) => (
           <g
             key={item.id}
-            clipPath={page === null ? undefined : `url(#qy-fallback-page-${page})`}
+            clipPath={
+              page === null ? undefined : `url(#qy-fallback-page-${page})`
+            }
           >
             <PreviewPath item={item} adapt={adapt} />
           </g>

@@ -113,16 +113,30 @@ export function drawRegion(
   if (useHigh) {
     const { canvas, scale } = high;
     ctx.drawImage(
-      canvas, 0, 0, canvas.width, canvas.height,
-      r.x, r.y, canvas.width / scale, canvas.height / scale,
+      canvas,
+      0,
+      0,
+      canvas.width,
+      canvas.height,
+      r.x,
+      r.y,
+      canvas.width / scale,
+      canvas.height / scale,
     );
     return;
   }
   const low = region.low;
   if (!low) return;
   ctx.drawImage(
-    low, 0, 0, low.width, low.height,
-    r.x, r.y, low.width / LOW_SCALE, low.height / LOW_SCALE,
+    low,
+    0,
+    0,
+    low.width,
+    low.height,
+    r.x,
+    r.y,
+    low.width / LOW_SCALE,
+    low.height / LOW_SCALE,
   );
 }
 

@@ -187,8 +187,7 @@ export class ItemIndex {
       to < items.length ? this.order.get(items[to]!) : Number.MAX_VALUE;
     const count = to - from;
     if (low !== undefined && high !== undefined) {
-      const step =
-        high === Number.MAX_VALUE ? 1 : (high - low) / (count + 1);
+      const step = high === Number.MAX_VALUE ? 1 : (high - low) / (count + 1);
       if (step > 1e-6 * Math.max(1, Math.abs(low))) {
         for (let i = 0; i < count; i++)
           this.order.set(items[from + i]!, low + step * (i + 1));

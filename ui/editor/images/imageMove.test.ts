@@ -17,9 +17,7 @@ function stateOf(doc: string): EditorState {
   return state;
 }
 
-type Target =
-  | { inlineBefore: string }
-  | { line: number; upperHalf: boolean };
+type Target = { inlineBefore: string } | { line: number; upperHalf: boolean };
 
 function dropOf(state: EditorState, target: Target): ImageDrop {
   if ("inlineBefore" in target) {

@@ -96,11 +96,7 @@ function insertion(state: EditorState, markdown: string, drop: ImageDrop) {
   let head: string;
   let tail: string;
   if (drop.after) {
-    head = quote
-      ? `\n${quote.trim()}\n${quote}`
-      : list
-        ? `\n${list}`
-        : "\n\n";
+    head = quote ? `\n${quote.trim()}\n${quote}` : list ? `\n${list}` : "\n\n";
     tail = "";
   } else {
     head = quote || list;

@@ -224,7 +224,12 @@ describe("large payloads in the desktop program", () => {
   it("sends large commands to the endpoint, arguments apart and the payload as the body", async () => {
     const fetchMock = desktop(() => new Response("null"));
     const invoker = transport.createInvoker(app);
-    await invoker.invokeWithPayload("write_text", { path: "/n é.md" }, "content", "ab");
+    await invoker.invokeWithPayload(
+      "write_text",
+      { path: "/n é.md" },
+      "content",
+      "ab",
+    );
     await invoker.invoke("read_text", { path: "/n.md" });
     await invoker.invoke("path_exists", { path: "/n.md" });
     expect(urls(fetchMock)).toEqual([
@@ -237,30 +242,37 @@ describe("large payloads in the desktop program", () => {
     const headers = init.headers as Record<string, string>;
     expect(headers["X-Quillory-Token"]).toBe("s3cret");
     expect(headers["X-Quillory-Window"]).toBe("win-2");
-    expect(JSON.parse(decodeURIComponent(headers["X-Quillory-Args"]!))).toEqual({
-      path: "/n é.md",
-      $payload: "content",
-    });
+    expect(JSON.parse(decodeURIComponent(headers["X-Quillory-Args"]!))).toEqual(
+      {
+        path: "/n é.md",
+        $payload: "content",
+      },
+    );
     expect(init.body).toBe("ab");
   });
 
   it.each([
     ["a read goes over the scheme from then on", "read_text", "null"],
     ["a tab drop is not sent twice", "drop_tab", null],
-  ])("when the endpoint cannot be reached: %s", async (_name, command, reply) => {
-    const errors = vi.spyOn(console, "error").mockImplementation(() => {});
-    const fetchMock = desktop(() => {
-      throw new TypeError("Load failed");
-    });
-    const invoker = transport.createInvoker(app);
-    const sent = invoker.invokeWithPayload(command, {}, "payload", "{}");
-    if (reply === null) await expect(sent).rejects.toBe("Load failed");
-    else await expect(sent).resolves.toBeNull();
-    await invoker.invoke("read_binary", { path: "/x" });
-    expect(urls(fetchMock).slice(-1)).toEqual(["/__ipc/read_binary"]);
-    expect(urls(fetchMock).filter((url) => url.startsWith(door.url))).toHaveLength(1);
-    errors.mockRestore();
-  });
+  ])(
+    "when the endpoint cannot be reached: %s",
+    async (_name, command, reply) => {
+      const errors = vi.spyOn(console, "error").mockImplementation(() => {});
+      const fetchMock = desktop(() => {
+        throw new TypeError("Load failed");
+      });
+      const invoker = transport.createInvoker(app);
+      const sent = invoker.invokeWithPayload(command, {}, "payload", "{}");
+      if (reply === null) await expect(sent).rejects.toBe("Load failed");
+      else await expect(sent).resolves.toBeNull();
+      await invoker.invoke("read_binary", { path: "/x" });
+      expect(urls(fetchMock).slice(-1)).toEqual(["/__ipc/read_binary"]);
+      expect(
+        urls(fetchMock).filter((url) => url.startsWith(door.url)),
+      ).toHaveLength(1);
+      errors.mockRestore();
+    },
+  );
 
   it("passes the host's refusal on without trying the scheme", async () => {
     const fetchMock = desktop(

@@ -31,14 +31,16 @@ const DRIVE_PREFIX = /^[A-Za-z]:(?=\/)/;
 export function validPageTarget(target: string): boolean {
   const path = slashes(target.trim());
   if (path === "") return false;
-  return path
-    .replace(DRIVE_PREFIX, "")
-    .split("/")
-    // "." and ".." name folders; where they lead is checked separately.
-    .every(
-      (segment) =>
-        segment === "." || segment === ".." || !BAD_SEGMENT.test(segment),
-    );
+  return (
+    path
+      .replace(DRIVE_PREFIX, "")
+      .split("/")
+      // "." and ".." name folders; where they lead is checked separately.
+      .every(
+        (segment) =>
+          segment === "." || segment === ".." || !BAD_SEGMENT.test(segment),
+      )
+  );
 }
 
 export type CreatePlan =

@@ -18,9 +18,8 @@ vi.mock("../host/bridge", async (original) => ({
   writeText: async (path: string, text: string) => void disk.set(path, text),
 }));
 
-const { restoreKeptWindowTabs, forgetRestoredWindowTabs } = await import(
-  "./windowTabs"
-);
+const { restoreKeptWindowTabs, forgetRestoredWindowTabs } =
+  await import("./windowTabs");
 
 const dirty = (title: string) =>
   createTab({ title, content: `${title} unsaved`, savedContent: "" });
@@ -38,19 +37,22 @@ describe("restoring other windows' kept tabs", () => {
   it.each([
     ["a start with no other window", ["main"], ["a", "b"]],
     ["a reload of the main page while win-1 runs", ["main", "win-1"], ["a"]],
-  ])("takes in only closed windows' tabs: %s", async (_name, labels, titles) => {
-    open.push(...labels);
-    const adopted: string[] = [];
-    await restoreKeptWindowTabs(
-      (tab) => adopted.push(tab.title),
-      () => [],
-    );
-    expect(adopted).toEqual(titles);
-    await forgetRestoredWindowTabs();
-    // The running window's file is left for it; taken ones are emptied.
-    expect(disk.get("/c/session-windows/win-1.json")).toBe(
-      labels.includes("win-1") ? win1 : "[]",
-    );
-    expect(disk.get("/c/session-windows/win-0.json")).toBe("[]");
-  });
+  ])(
+    "takes in only closed windows' tabs: %s",
+    async (_name, labels, titles) => {
+      open.push(...labels);
+      const adopted: string[] = [];
+      await restoreKeptWindowTabs(
+        (tab) => adopted.push(tab.title),
+        () => [],
+      );
+      expect(adopted).toEqual(titles);
+      await forgetRestoredWindowTabs();
+      // The running window's file is left for it; taken ones are emptied.
+      expect(disk.get("/c/session-windows/win-1.json")).toBe(
+        labels.includes("win-1") ? win1 : "[]",
+      );
+      expect(disk.get("/c/session-windows/win-0.json")).toBe("[]");
+    },
+  );
 });

@@ -9,7 +9,12 @@ describe("a tab handed to another window", () => {
     ["a dirty tab keeps its saved text", `${text}!`, text, 2],
     ["an untitled tab with nothing saved", text, "", 1],
   ])("%s", (_name, content, savedContent, copies) => {
-    const tab = createTab({ title: "n.md", path: "/n/n.md", content, savedContent });
+    const tab = createTab({
+      title: "n.md",
+      path: "/n/n.md",
+      content,
+      savedContent,
+    });
     const payload = tabPayload(tab);
     expect(payload.split(text).length - 1).toBe(copies);
     expect(tabFromPayload(JSON.parse(payload))).toMatchObject({
@@ -21,6 +26,9 @@ describe("a tab handed to another window", () => {
 
   it("still reads a payload that carries both texts", () => {
     const tab = createTab({ content: "a", savedContent: "a" });
-    expect(tabFromPayload({ ...tab })).toMatchObject({ content: "a", savedContent: "a" });
+    expect(tabFromPayload({ ...tab })).toMatchObject({
+      content: "a",
+      savedContent: "a",
+    });
   });
 });
