@@ -306,8 +306,8 @@ describe("tables", { timeout: 300_000 }, () => {
     await page.close();
   });
 
-  it("copies selected cells from the right-click menu as TSV and HTML", async () => {
-    const { page } = await openNote(
+  it("copies, cuts and pastes selected cells from the right-click menu", async () => {
+    const { page, file } = await openNote(
       "menuclip.md",
       "| a | b |\n|---|---|\n| 1 | 2 |\n| 3 | 4 |\n\nafter",
     );
@@ -344,6 +344,69 @@ describe("tables", { timeout: 300_000 }, () => {
     assert.ok(html.includes("<tr><th>1</th><th>2</th></tr>"), html);
     assert.ok(html.includes("<tr><td>3</td><td>4</td></tr>"), html);
 
+    // A refused write leaves the cells as they are.
+    const failed = page.waitForEvent("console", (message) =>
+      message.text().startsWith("Cut failed"),
+    );
+    await page.evaluate(() => {
+      const clipboard = navigator.clipboard;
+      const write = clipboard.write.bind(clipboard);
+      clipboard.write = () => {
+        clipboard.write = write;
+        return Promise.reject(new DOMException("Refused", "NotAllowedError"));
+      };
+    });
+    await selectBody();
+    await menuItem("Cut").click();
+    await failed;
+    await savedAs(
+      page,
+      file,
+      "| a | b |\n|---|---|\n| 1 | 2 |\n| 3 | 4 |\n\nafter",
+    );
+
+    await page.evaluate(() => navigator.clipboard.writeText("stale"));
+    await selectBody();
+    await menuItem("Cut").click();
+    await page.waitForFunction(() =>
+      [...document.querySelectorAll("td")].every(
+        (td) => !td.dataset.tableRow || td.textContent === "",
+      ),
+    );
+    const cut = await clipboard();
+    assert.equal(cut["text/plain"], "1\t2\n3\t4");
+    assert.ok(cut["text/html"]?.includes("<tr><td>3</td><td>4</td></tr>"));
+    await savedAs(
+      page,
+      file,
+      "| a | b |\n|---|---|\n|  |  |\n|  |  |\n\nafter",
+    );
+
+    // Pasted at the cell right-clicked outside the selection, the table grows to hold it.
+    await cell(page, 0, 1).click({ button: "right" });
+    await menuItem("Paste").click();
+    await page.waitForFunction(
+      () =>
+        document.querySelector('[data-table-row="1"][data-table-col="2"]')
+          ?.textContent === "4",
+    );
+    await savedAs(
+      page,
+      file,
+      "| a | 1 | 2 |\n|---|---|---|\n|  | 3 | 4 |\n|  |  |  |\n\nafter",
+    );
+
+    // The pasted area stays selected; Delete from the menu empties it.
+    await cell(page, 1, 2).click({ button: "right" });
+    await page
+      .locator(".qy-ctx")
+      .getByRole("menuitem", { name: /^Delete(?! (row|column|table))/ })
+      .click();
+    await savedAs(
+      page,
+      file,
+      "| a |  |  |\n|---|---|---|\n|  |  |  |\n|  |  |  |\n\nafter",
+    );
     await page.close();
   });
 

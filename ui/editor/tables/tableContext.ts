@@ -5,7 +5,7 @@
  * the note and the note is unchanged (opening the menu moves the focus,
  * which clears the selection).
  */
-import type { CellEdit } from "./cellFormat";
+import { replaceSelection, type CellEdit } from "./cellFormat";
 import { gridHtml, gridText } from "./gridClipboard";
 import type { GridRect } from "./gridRect";
 import { canMerge, canUnmerge } from "./tableOps";
@@ -30,6 +30,10 @@ export interface TableContext {
   text(): string;
   /** The grid selection in HTML form; null without one. */
   html(): string | null;
+  /** Empties the selected cells, or removes the text selected in the cell. */
+  remove(): void;
+  /** Pastes clipboard data at the selection, or at the cell's remembered caret. */
+  paste(html: string, text: string): void;
 }
 
 /** The table functions for the cell holding `element`; null outside a table cell. */
@@ -71,5 +75,18 @@ export function tableContextAt(element: Element): TableContext | null {
         ? gridText(table.model, selection)
         : typed.source.slice(typed.from, typed.to),
     html: () => (selection ? gridHtml(table.model, selection) : null),
+    remove() {
+      if (!valid()) return;
+      // The menu's focus cleared the live selection; act on the remembered one.
+      remember();
+      if (selection) table.clearSelected();
+      else if (typed.from !== typed.to)
+        table.applyEdit(hit.cell, hit.r, hit.c, replaceSelection(typed, ""));
+    },
+    paste(html, text) {
+      if (!valid() || (html === "" && text === "")) return;
+      remember();
+      table.pasteInto(hit, html, text, typed);
+    },
   };
 }

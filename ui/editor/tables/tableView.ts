@@ -101,6 +101,13 @@ const LIMIT_MESSAGE = "A table can have at most 1000 rows and 100 columns.";
 
 type Cell = [number, number];
 
+/** A cell element and where it stands in the model. */
+export interface CellHit {
+  readonly cell: HTMLElement;
+  readonly r: number;
+  readonly c: number;
+}
+
 function sameShape(a: TableModel, b: TableModel): boolean {
   return (
     rowCount(a) === rowCount(b) &&
@@ -297,9 +304,7 @@ export class TableView {
       : null;
   }
 
-  private cellOf(
-    target: EventTarget | null,
-  ): { cell: HTMLElement; r: number; c: number } | null {
+  private cellOf(target: EventTarget | null): CellHit | null {
     if (!(target instanceof Node)) return null;
     const element = target instanceof Element ? target : target.parentElement;
     const cell = element?.closest<HTMLElement>("[data-table-row]");
@@ -454,7 +459,7 @@ export class TableView {
   }
 
   /** Puts an edited cell source into the model, shows it and writes its row back. */
-  private applyEdit(cell: HTMLElement, r: number, c: number, edit: CellEdit) {
+  applyEdit(cell: HTMLElement, r: number, c: number, edit: CellEdit) {
     this.setCell(r, c, edit.source);
     renderCell(cell, edit.source, true, this.inline);
     this.placeCaret(cell, edit.from, edit.to);
@@ -668,7 +673,8 @@ export class TableView {
     }
   }
 
-  private clearSelected() {
+  /** Empties every grid-selected cell. */
+  clearSelected(): void {
     if (!this.selection) return;
     this.apply(
       clearCells(this.model, this.selection),
@@ -825,22 +831,31 @@ export class TableView {
     return true;
   }
 
+  /**
+   * Pastes a grid at the selection or the hit cell; data that is no grid
+   * goes into the cell in place of `edit` (its text selection), on one line.
+   */
+  pasteInto(
+    hit: CellHit | null,
+    html: string,
+    text: string,
+    edit = hit && this.cellSelection(hit.cell),
+  ): void {
+    const [r, c] = hit ? [hit.r, hit.c] : this.current;
+    if (this.pasteData(html, text, r, c) || !hit || !edit) return;
+    const plain = text.replace(/\s*\r?\n\s*/g, " ");
+    this.applyEdit(hit.cell, hit.r, hit.c, replaceSelection(edit, plain));
+  }
+
   private onPaste(event: ClipboardEvent) {
-    const hit = this.cellOf(event.target);
     const data = event.clipboardData;
     if (!data) return;
     event.preventDefault();
     event.stopPropagation();
-    const html = data.getData("text/html");
-    const text = data.getData("text/plain");
-    const [r, c] = hit ? [hit.r, hit.c] : this.current;
-    if (this.pasteData(html, text, r, c) || !hit) return;
-    const plain = text.replace(/\s*\r?\n\s*/g, " ");
-    this.applyEdit(
-      hit.cell,
-      hit.r,
-      hit.c,
-      replaceSelection(this.cellSelection(hit.cell), plain),
+    this.pasteInto(
+      this.cellOf(event.target),
+      data.getData("text/html"),
+      data.getData("text/plain"),
     );
   }
 

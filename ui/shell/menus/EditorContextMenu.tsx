@@ -20,6 +20,8 @@ import { tableMenuItems } from "../../editor/tables/tableMenuItems";
 import {
   copyCells,
   copyCellsMarkdown,
+  cutCells,
+  pasteCells,
 } from "../../editor/tables/contextClipboard";
 import { useDocumentStore } from "../store";
 import * as act from "./menuActions";
@@ -78,7 +80,7 @@ export function contextMenuItems(
 ): MenuItem[] {
   const run = (action: () => void) => guarded(opened, action);
   const { table } = opened;
-  // Opened on a cell, copying takes its cells or the text selected in it.
+  // Opened on a cell, the clipboard items and Delete act on its cells or the text selected in it.
   const onCells = (
     cells: (t: NonNullable<typeof table>) => void,
     editor: () => void,
@@ -100,7 +102,7 @@ export function contextMenuItems(
     {
       label: "Cut",
       shortcut: "Ctrl+X",
-      action: run(act.cutSelection),
+      action: onCells(cutCells, act.cutSelection),
       disabled: noSel,
     },
     {
@@ -112,7 +114,7 @@ export function contextMenuItems(
     {
       label: "Paste",
       shortcut: "Ctrl+V",
-      action: run(act.pasteText),
+      action: onCells(pasteCells, act.pasteText),
     },
     ...(text
       ? [
@@ -142,7 +144,10 @@ export function contextMenuItems(
     {
       label: "Delete",
       shortcut: "Delete",
-      action: run(act.editorCommand("deleteSelection")),
+      action: onCells(
+        (cells) => cells.remove(),
+        act.editorCommand("deleteSelection"),
+      ),
       disabled: noSel,
     },
     { sep: true },
