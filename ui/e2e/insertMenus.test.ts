@@ -66,6 +66,34 @@ describe("insert menus", { timeout: 240_000 }, () => {
     );
   }
 
+  /** Notes each key the page sees, so a lost key can be told from a menu that ignored it. */
+  async function recordKeys(page: Page) {
+    await page.evaluate(() => {
+      const seen: string[] = [];
+      Object.assign(window, { quilloryKeysSeen: seen });
+      window.addEventListener(
+        "keydown",
+        (event) =>
+          setTimeout(() => {
+            const target = event.target as Element | null;
+            seen.push(
+              `${event.key} on ${target?.className ?? "nothing"}, handled: ${event.defaultPrevented}`,
+            );
+          }),
+        true,
+      );
+    });
+  }
+
+  async function keyRecord(page: Page): Promise<string> {
+    return page.evaluate(() => {
+      const active = document.activeElement;
+      const keys = (window as unknown as { quilloryKeysSeen?: string[] })
+        .quilloryKeysSeen;
+      return `keys seen: ${JSON.stringify(keys)}; focus: ${active?.className ?? "none"}; page focused: ${document.hasFocus()}`;
+    });
+  }
+
   it("opens on a slash starting a word, filters, dismisses and inserts from the keyboard", async () => {
     const { page, file } = await openNote("slash.md", "");
     const menu = page.locator(".qy-slash-menu");
@@ -82,8 +110,11 @@ describe("insert menus", { timeout: 240_000 }, () => {
       "Inline math",
       "Math block",
     ]);
+    await recordKeys(page);
     await page.keyboard.press("Escape");
-    await menu.waitFor({ state: "hidden" });
+    await menu.waitFor({ state: "hidden" }).catch(async (error: Error) => {
+      throw new Error(`${error.message}\n${await keyRecord(page)}`);
+    });
     await page.keyboard.type("2");
     await menu.locator('[aria-selected="true"]', { hasText: "H2" }).waitFor();
     await page.keyboard.press("Enter");
