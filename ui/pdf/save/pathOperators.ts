@@ -41,7 +41,7 @@ export function coord(v: number, decimals: Decimals): string {
   return Number.isFinite(v) ? fmt(v, decimals) : "0";
 }
 
-/** Cubic pieces of an SVG arc (endpoint form, as the SVG specification converts it). */
+/** Cubic pieces of an SVG arc given by its end points, taken to centre form the usual way first. */
 function arcCurves(
   from: Point,
   rxIn: number,
